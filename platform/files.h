@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// File-system facts and changes that the portable code cannot make through
+// the C runtime alone. Paths are byte strings; both '\' and '/' separate.
+namespace platform {
+
+// The path as the system's file calls take it ('\' becomes '/' here).
+std::string nativePath(std::string path);
+
+bool isDirectory(const std::string& path);
+bool createDirectory(const std::string& path);
+// Size of the file named by path, or nothing when there is none.
+std::optional<uint64_t> fileSizeOf(const std::string& path);
+// Full path of the running program's file.
+std::string executablePath();
+
+}  // namespace platform

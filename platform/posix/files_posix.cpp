@@ -1,0 +1,48 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// On this system '\' could be part of a name, but the system's own paths
+// (and those of manifests written for Windows) use it as a separator.
+std::string nativePath(std::string path) {
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return path;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(nativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool createDirectory(const std::string& path) {
+    return ::mkdir(nativePath(path).c_str(), 0755) == 0;
+}
+
+std::optional<uint64_t> fileSizeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(nativePath(path).c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+std::string executablePath() {
+    char buffer[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return {};
+    }
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace platform
