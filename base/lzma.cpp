@@ -90,8 +90,8 @@ RefPtr<MemStream> decodeUnknownSize(const MemStream& input, uint32_t maxDecodedS
     }
     for (;;) {
         size_t decoded = decoder.decodedSoFar();
-        uint8_t* free = reinterpret_cast<uint8_t*>(output.data()) + decoded;
-        lzma_ret result = decoder.decodeInto(free, output.capacity() - decoded);
+        uint8_t* room = reinterpret_cast<uint8_t*>(output.data()) + decoded;
+        lzma_ret result = decoder.decodeInto(room, output.capacity() - decoded);
         if (result == LZMA_STREAM_END) {
             break;
         }

@@ -1,5 +1,6 @@
 #include "base/mem_stream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -66,6 +67,9 @@ RefPtr<MemStream> clone(const MemStream& source) {
 }
 
 bool MemStreamBuilder::reserve(size_t capacity) {
+    if (capacity > SIZE_MAX - sizeof(MemStream) - 1) {
+        return false;
+    }
     void* grown = std::realloc(block_, sizeof(MemStream) + capacity + 1);
     if (!grown) {
         return false;
