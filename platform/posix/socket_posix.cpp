@@ -39,6 +39,9 @@ SocketHandle keepFromChildren(int socket) {
 // poll rather than select: select cannot watch a descriptor numbered
 // FD_SETSIZE or above, and a busy process may well hand out such numbers.
 short waitFor(SocketHandle socket, short events, int32_t timeoutMs) {
+    if (socket == kNoSocket) {
+        return 0;
+    }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     pollfd entry{fd(socket), events, 0};
