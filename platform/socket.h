@@ -25,6 +25,8 @@ void closeSocket(SocketHandle socket);
 // Ends both directions but keeps the handle: a thread blocked in a wait or a
 // receive on it wakes up, while the handle cannot be reused under its feet.
 void shutdownSocket(SocketHandle socket);
+// Tells the peer no more bytes follow, while still receiving what it sends.
+void shutdownSending(SocketHandle socket);
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking);
 

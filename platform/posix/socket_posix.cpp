@@ -83,6 +83,12 @@ void shutdownSocket(SocketHandle socket) {
     }
 }
 
+void shutdownSending(SocketHandle socket) {
+    if (socket != kNoSocket) {
+        ::shutdown(fd(socket), SHUT_WR);
+    }
+}
+
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
     int flags = ::fcntl(fd(socket), F_GETFL, 0);
     if (flags < 0) {
