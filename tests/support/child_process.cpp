@@ -87,16 +87,20 @@ void ChildProcess::pump(int timeoutMs) {
     }
 }
 
-std::optional<std::string> ChildProcess::readLine(int timeoutMs) {
+std::optional<std::string> ChildProcess::readLine(int timeoutMs, Stream stream) {
+    const bool isOutput = stream == Stream::kOutput;
+    const std::string& text = isOutput ? out_ : err_;
+    const int& pipe = isOutput ? outPipe_ : errPipe_;
+    size_t& start = lineStart_[isOutput ? 0 : 1];
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        size_t end = out_.find('\n', lineStart_);
+        size_t end = text.find('\n', start);
         if (end != std::string::npos) {
-            std::string line = out_.substr(lineStart_, end - lineStart_);
-            lineStart_ = end + 1;
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
             return line;
         }
-        if (outPipe_ < 0 || Clock::now() >= deadline) {
+        if (pipe < 0 || Clock::now() >= deadline) {
             return std::nullopt;
         }
         pump(msLeft(deadline));

@@ -18,9 +18,10 @@ class ChildProcess {
 
     bool started() const { return pid_ > 0; }
     bool exited();
-    // The next line of standard output without its '\n'; nothing when none
-    // is complete within the time-out or the output has ended.
-    std::optional<std::string> readLine(int timeoutMs);
+    enum class Stream { kOutput, kError };
+    // The next line of the stream without its '\n'; nothing when none is
+    // complete within the time-out or the stream has ended.
+    std::optional<std::string> readLine(int timeoutMs, Stream stream = Stream::kOutput);
     // The exit status (128 + signal number for a signal), or nothing when
     // the child is still running after the time-out.
     std::optional<int> wait(int timeoutMs);
@@ -42,5 +43,5 @@ class ChildProcess {
     std::optional<int> status_;
     std::string out_;
     std::string err_;
-    size_t lineStart_ = 0;
+    size_t lineStart_[2] = {0, 0};
 };
