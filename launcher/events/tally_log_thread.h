@@ -21,6 +21,9 @@
 // never replaces an event that has not been sent. The destructor waits for
 // the runs still going (each bounded by its 5-second time-out), so the last
 // event of a session is not lost.
+//
+// Not a ThreadIf: that base keeps one worker and joins it before starting
+// again, which would hold the posting window until the previous upload ended.
 class CTallyLogThread {
   public:
     // Whole seconds since 1970-01-01 UTC.
