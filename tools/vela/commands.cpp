@@ -2,8 +2,14 @@
 
 #include <cstdio>
 
+// One run function per cmd_*.cpp.
+int runEventCommand(const std::vector<std::string>& arguments);
+
 const std::vector<Command>& allCommands() {
-    static const std::vector<Command> commands = {};
+    static const std::vector<Command> commands = {
+        {"event", "post one usage event to the analytics service", "[--endpoint URL] ID [VALUE]",
+         &runEventCommand},
+    };
     return commands;
 }
 
