@@ -40,13 +40,12 @@ TEST_P(ChannelConfig, FindsTheVersionIdOnItsPathOnly) {
     EXPECT_EQ(id, c.id ? c.id : "unchanged");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChannelConfig, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelConfig, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+});
 
 }  // namespace

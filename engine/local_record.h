@@ -42,8 +42,8 @@ const char* describeRecordState(RecordState state);
 
 struct RecordContents {
     RecordState state = RecordState::kMissing;
-    RecordHeader header;      // as far as it was read
-    std::string body;         // unscrambled, when it was read whole
+    RecordHeader header;          // as far as it was read
+    std::string body;             // unscrambled, when it was read whole
     std::vector<FileItem> items;  // only when state is kValid
 };
 

@@ -50,11 +50,11 @@ TEST(Manifest, VariantSetsAreReadOnlyWhenSupported) {
 }
 
 TEST(Manifest, VersionsReadLikeTheCLibrary) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"12abc", 12}, {"abc", 0}, {"  -7", -7}, {"+3", 3}, {"", 0}, {"4294967297", 1}};
+    const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"abc", 0}, {"  -7", -7},
+                                                     {"+3", 3},     {"", 0},    {"4294967297", 1}};
     for (auto [text, version] : cases) {
-        auto items = parse(manifestOf(std::string("<file name=\"a\" file=\"a\" ver=\"") + text +
-                                      "\"/>"));
+        auto items =
+            parse(manifestOf(std::string("<file name=\"a\" file=\"a\" ver=\"") + text + "\"/>"));
         ASSERT_EQ(items.size(), 1u) << text;
         EXPECT_EQ(items[0].version, version) << text;
     }
@@ -76,9 +76,8 @@ TEST(Manifest, LeavesOutIncompleteAndEscapingItems) {
         EXPECT_TRUE(parse(manifestOf(element)).empty()) << name;
     }
     // Dots that do not make a ".." component are ordinary names.
-    EXPECT_EQ(parse(manifestOf("<file name=\"a\" ver=\"1\" file=\"..a/b..\" path=\"...\"/>"))
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        parse(manifestOf("<file name=\"a\" ver=\"1\" file=\"..a/b..\" path=\"...\"/>")).size(), 1u);
 }
 
 TEST(Manifest, OnlyFileElementsBelowTheFirstChildCount) {
@@ -114,12 +113,16 @@ TEST(Manifest, TextsThatAreNotWellFormedAppendNothing) {
         "<s3ver><programe a=\"1\" a=\"2></programe></s3ver>",
         std::string(200, '<'),
         // Deeper nesting than any manifest has is refused before parsing.
-        "<s3ver>" + [] {
-            std::string deep;
-            for (int i = 0; i < 1000; ++i) deep += "<a>";
-            for (int i = 0; i < 1000; ++i) deep += "</a>";
-            return deep;
-        }() + "</s3ver>",
+        "<s3ver>" +
+            [] {
+                std::string deep;
+                for (int i = 0; i < 1000; ++i)
+                    deep += "<a>";
+                for (int i = 0; i < 1000; ++i)
+                    deep += "</a>";
+                return deep;
+            }() +
+            "</s3ver>",
     };
     for (const std::string& text : cases) {
         std::vector<FileItem> items;

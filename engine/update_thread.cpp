@@ -51,8 +51,7 @@ intptr_t kilobytes(int64_t bytes) {
 }  // namespace
 
 UpdateThread::UpdateThread()
-    : publisherKey_(loadDeploymentSettings().publisherKey),
-      extractorPath_(defaultExtractorPath()) {
+    : publisherKey_(loadDeploymentSettings().publisherKey), extractorPath_(defaultExtractorPath()) {
     itemHttp_.callback = this;
     itemHttp_.speedTracking = true;
 }
@@ -240,8 +239,9 @@ bool UpdateThread::loadVariantTable(const std::string& verdata) {
 }
 
 bool UpdateThread::installLoadingPicture(Run& run) {
-    auto picture = std::find_if(run.queue.begin(), run.queue.end(),
-                                [](const FileItem& item) { return item.name == kLoadingPictureName; });
+    auto picture = std::find_if(run.queue.begin(), run.queue.end(), [](const FileItem& item) {
+        return item.name == kLoadingPictureName;
+    });
     if (picture == run.queue.end()) {
         run.reporter.post(kUpdateLoadingPicture, 0);
         return true;
@@ -335,8 +335,7 @@ void UpdateThread::installRemaining(Run& run) {
 
 // A failed fetch is logged here; the caller decides what it means.
 bool UpdateThread::fetchItem(FileItem& item) {
-    const std::string path =
-        item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
+    const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
     RefPtr<MemStream> data = itemHttp_.request(host_, path, kItemTimeoutMs, kItemAttempts, 0, -1);
     if (!data) {
         log(MAIN, ERR, "install file item %s err", item.name.c_str());
