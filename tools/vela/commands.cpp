@@ -2,8 +2,13 @@
 
 #include <cstdio>
 
+int runLogd(const std::vector<std::string>& arguments);
+
 const std::vector<Command>& allCommands() {
-    static const std::vector<Command> commands = {};
+    static const std::vector<Command> commands = {
+        {"logd", "print the log lines that programs send to the local log server",
+         "[--port 2323] [--bind 127.0.0.1]", runLogd},
+    };
     return commands;
 }
 
