@@ -4,6 +4,7 @@
 
 // One run function per cmd_*.cpp.
 int runEvent(const std::vector<std::string>& arguments);
+int runFetch(const std::vector<std::string>& arguments);
 int runKeygen(const std::vector<std::string>& arguments);
 int runLogd(const std::vector<std::string>& arguments);
 int runRecord(const std::vector<std::string>& arguments);
@@ -14,6 +15,10 @@ const std::vector<Command>& allCommands() {
     static const std::vector<Command> commands = {
         {"event", "post one usage event to the analytics service", "[--endpoint URL] ID [VALUE]",
          runEvent},
+        {"fetch", "fetch one URL with the system's HTTP client into a file",
+         "URL -o FILE [--timeout MS] [--attempts N] [--range-start N] [--range-length N] "
+         "[--limit KIB_PER_S]",
+         runFetch},
         {"keygen", "make a publisher key pair for code signatures", "PRIVATE.pem PUBLIC.pem",
          runKeygen},
         {"logd", "print the log lines that programs send to the local log server",
