@@ -26,3 +26,14 @@ function(vela_add_fuzzer name)
   endif()
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# vela_use_test_plugins(TARGET)
+# Gives a test program the fixture plug-ins of tests/support/plugins: their
+# paths arrive as VELA_PLUGIN_OK, VELA_PLUGIN_FAILS and VELA_PLUGIN_NO_INIT.
+function(vela_use_test_plugins target)
+  add_dependencies(${target} vela_plugin_ok vela_plugin_fails vela_plugin_no_init)
+  target_compile_definitions(${target} PRIVATE
+    VELA_PLUGIN_OK="$<TARGET_FILE:vela_plugin_ok>"
+    VELA_PLUGIN_FAILS="$<TARGET_FILE:vela_plugin_fails>"
+    VELA_PLUGIN_NO_INIT="$<TARGET_FILE:vela_plugin_no_init>")
+endfunction()

@@ -7,7 +7,7 @@
 
 // Posts one usage event exactly as the launcher does and waits for its run,
 // so operators can check an analytics deployment end to end.
-int runEventCommand(const std::vector<std::string>& arguments) {
+int runEvent(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {{"endpoint", true}})) {
         return fail("event", args.error());
