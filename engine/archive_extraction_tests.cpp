@@ -4,20 +4,17 @@
 
 #include <filesystem>
 
-#include "platform/process.h"
+#include "engine/engine_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// An archive made by the extractor itself from files written in a folder.
 std::string makeArchive(const TempDir& dir, const std::string& name) {
     dir.write("source/dir with blank/a.txt", "new a");
     dir.write("source/b.txt", "new b");
     std::string archive = dir.file(name);
-    auto outcome =
-        platform::runAndWait({defaultExtractorPath(), "a", archive, dir.file("source") + "/*"});
-    EXPECT_EQ(outcome.exitStatus, 0);
+    makeArchive(dir.file("source"), archive);
     return archive;
 }
 
