@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string makeArchive(const TempDir& dir, const std::string& name) {
+std::string sampleArchive(const TempDir& dir, const std::string& name) {
     dir.write("source/dir with blank/a.txt", "new a");
     dir.write("source/b.txt", "new b");
     std::string archive = dir.file(name);
@@ -24,7 +24,7 @@ TEST(ArchiveExtraction, TheExtractorLiesBesideTheProgram) {
 
 TEST(ArchiveExtraction, ExtractsWithFullPathsAndOverwritesIntoFoldersWithBlanks) {
     TempDir dir;
-    std::string archive = makeArchive(dir, "my pack.7z");
+    std::string archive = sampleArchive(dir, "my pack.7z");
     std::string output = dir.path() + "/game folder/";
     dir.write("game folder/b.txt", "old b");
     ASSERT_TRUE(extractArchive(defaultExtractorPath(), archive, "", output));
@@ -35,7 +35,7 @@ TEST(ArchiveExtraction, ExtractsWithFullPathsAndOverwritesIntoFoldersWithBlanks)
 TEST(ArchiveExtraction, AnExtractorThatCannotStartFails) {
     TempDir dir;
     LogCapture log;
-    EXPECT_FALSE(extractArchive(dir.file("7-zip/7z"), makeArchive(dir, "a.7z"), "", dir.path()));
+    EXPECT_FALSE(extractArchive(dir.file("7-zip/7z"), sampleArchive(dir, "a.7z"), "", dir.path()));
     EXPECT_EQ(log.count("extract7z error:2"), 1);  // ENOENT
 }
 
