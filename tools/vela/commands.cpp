@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+// One run function per cmd_*.cpp.
+int runEvent(const std::vector<std::string>& arguments);
 int runKeygen(const std::vector<std::string>& arguments);
 int runRecord(const std::vector<std::string>& arguments);
 int runSign(const std::vector<std::string>& arguments);
@@ -9,6 +11,8 @@ int runVerify(const std::vector<std::string>& arguments);
 
 const std::vector<Command>& allCommands() {
     static const std::vector<Command> commands = {
+        {"event", "post one usage event to the analytics service", "[--endpoint URL] ID [VALUE]",
+         runEvent},
         {"keygen", "make a publisher key pair for code signatures", "PRIVATE.pem PUBLIC.pem",
          runKeygen},
         {"sign", "sign programs and libraries (replacing an earlier signature)",
