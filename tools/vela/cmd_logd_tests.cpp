@@ -25,7 +25,7 @@ class Sender {
 };
 
 TEST(Logd, PrintsTheTextOfEveryWellFormedDatagram) {
-    ChildProcess logd({VELA_PROGRAM, "logd", "--port", "0"});
+    ChildProcess logd({VELA_BINARY, "logd", "--port", "0"});
     auto listening = logd.readLine(5000, Stream::kError);
     ASSERT_TRUE(listening) << logd.errors();
     const std::string prefix = "vela logd: listening on 127.0.0.1:";
@@ -56,7 +56,7 @@ TEST(Logd, RefusesBadArguments) {
         {"stray argument", {"extra"}, "vela logd: unexpected argument 'extra'\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> command = {VELA_PROGRAM, "logd"};
+        std::vector<std::string> command = {VELA_BINARY, "logd"};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         ChildProcess logd(command);
         EXPECT_EQ(logd.wait(5000), 1) << c.name;
