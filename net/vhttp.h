@@ -11,8 +11,6 @@
 #include "base/ref_counted.h"
 #include "net/tcp_connector.h"
 
-class Connection;
-
 // Receives the percentage of a body announced by Content-Length, on the
 // thread that runs the request.
 class IHttpCallback {
@@ -53,7 +51,6 @@ class VHttp {
     std::string responseHeader(const std::string& name) const;
     const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
     int32_t statusCode() const { return statusCode_; }
-    uint32_t bytesReceived() const { return bytesReceived_; }
     uint32_t expectedLength() const { return expectedLength_; }
 
     // Any thread. Pausing, and continuing, restarts the readout.
