@@ -51,6 +51,7 @@ class VHttp {
     std::string responseHeader(const std::string& name) const;
     const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
     int32_t statusCode() const { return statusCode_; }
+    uint32_t bytesReceived() const { return bytesReceived_; }
     uint32_t expectedLength() const { return expectedLength_; }
 
     // Any thread. Pausing, and continuing, restarts the readout.
