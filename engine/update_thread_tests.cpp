@@ -314,6 +314,17 @@ TEST_F(UpdateThreadTest, AQueueOfOnlyThePictureDoesNotWriteTheRecord) {
     EXPECT_FALSE(fs::exists(record()));
 }
 
+TEST_F(UpdateThreadTest, AFailedPictureInstallationIsReportedAndTheRunGoesOn) {
+    run({ServerScript::reply(
+             httpOk(manifestOf({item("loading_jpg", "loading.jpg"), item("a", "a")}))),
+         ServerScript::reply(httpOk("not packed")),
+         ServerScript::reply(httpOk(packLzmaAlone("a")))});
+    EXPECT_EQ(messages(),
+              (Messages{{kUpdateFailed, kFailedLater}, {kUpdateItem, 65536 + 1}, kDone}));
+    EXPECT_EQ(engine.errorText(), "解包错误");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(UpdateThreadTest, ItemsThatCouldLeaveTheFolderAreNeverFetched) {
     FileItem up = item("up", "x.dll");
     up.path = "..\\..";
