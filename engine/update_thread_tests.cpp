@@ -250,8 +250,8 @@ TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched
 }
 
 TEST_F(FullVersion, AFailedInstallationInTheLastPhaseLeavesNoRecord) {
-    std::string corrupt = packLzmaAlone(std::string(1000, 'x'));
-    corrupt[30] ^= 0x40;
+    std::string packed = packLzmaAlone(std::string(100000, 'x'));
+    std::string corrupt = packed.substr(0, packed.size() / 2);
     replies[3] = ServerScript::reply(httpOk(corrupt));
     run(replies);
     EXPECT_EQ(messages().back(), kFailed);
