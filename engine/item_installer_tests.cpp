@@ -92,11 +92,11 @@ TEST_F(ItemInstallerTest, AnItemWithoutDataFails) {
 }
 
 TEST_F(ItemInstallerTest, DataThatDoesNotUnpackFails) {
-    std::string corrupt = packLzmaAlone(std::string(1000, 'z'));
-    corrupt[20] ^= 0x55;
+    // LZMA carries no check sum: only data that ends early is sure to fail.
+    std::string whole = packLzmaAlone(std::string(100000, 'z'));
     FileItem item = packed("a.bin", "");
     item.name = "Item A";
-    item.data = memStreamOf(corrupt);
+    item.data = memStreamOf(whole.substr(0, whole.size() / 2));
     EXPECT_FALSE(install(item));
     expectFailure("解包错误");
     EXPECT_EQ(log.count("unzip Item A err"), 1);
