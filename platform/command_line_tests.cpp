@@ -1,0 +1,40 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, SplitsLikeTheWindowsRuntime) {
+    struct Case {
+        const char* name;
+        const char* line;
+        Args expected;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"blanks only", " \t ", {}},
+        {"bare program", "VelaClient.exe", {"VelaClient.exe"}},
+        {"parameters kept whole", "VelaClient.exe pid=0,ID=7", {"VelaClient.exe", "pid=0,ID=7"}},
+        {"tabs and runs of blanks", "p  a\t\tb ", {"p", "a", "b"}},
+        {"quoted program with blanks",
+         "\"C:\\Program Files\\x.exe\" a",
+         {"C:\\Program Files\\x.exe", "a"}},
+        {"program keeps backslash before quote", "\"a\\\"b c", {"a\\b", "c"}},
+        {"quoted argument", "p \"a b c\" d e", {"p", "a b c", "d", "e"}},
+        {"escaped quote", "p \"ab\\\"c\" \"\\\\\" d", {"p", "ab\"c", "\\", "d"}},
+        {"lone backslashes literal", "p a\\\\\\b d\"e f\"g h", {"p", "a\\\\\\b", "de fg", "h"}},
+        {"odd backslashes before quote", "p a\\\\\\\"b c d", {"p", "a\\\"b", "c", "d"}},
+        {"even backslashes before quote", "p a\\\\\\\\\"b c\" d e", {"p", "a\\\\b c", "d", "e"}},
+        {"doubled quote inside quotes", "p a\"b\"\" c d", {"p", "ab\" c d"}},
+        {"open quote runs to the end", "p \"a b", {"p", "a b"}},
+        {"empty quoted argument", "p \"\" x", {"p", "", "x"}},
+        {"trailing backslash", "p a\\", {"p", "a\\"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::splitCommandLine(c.line), c.expected) << c.name;
+    }
+}
+
+}  // namespace
