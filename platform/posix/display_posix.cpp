@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/display.h"
@@ -17,10 +15,6 @@ bool isSet(const char* variable) {
 
 bool hasDisplay() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
-}
-
-bool stderrIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace platform
