@@ -1,9 +1,8 @@
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
 
@@ -11,16 +10,9 @@ namespace platform {
 
 namespace {
 
-// flock ties the hold to the open file: the system drops it when the
-// descriptor closes, at exit or in a crash. The file itself stays; removing
-// it would race with a starting instance that has just opened it.
-class FlockInstanceLock : public SingleInstanceLock {
+class FileInstanceLock : public SingleInstanceLock {
   public:
-    explicit FlockInstanceLock(int fd) : fd_(fd) {}
-    ~FlockInstanceLock() override { ::close(fd_); }
-
-  private:
-    int fd_;
+    FileLock lock;
 };
 
 // The user's runtime folder is private to the user and cleared at log-out;
@@ -36,15 +28,11 @@ std::string lockFilePath(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<SingleInstanceLock> acquireSingleInstance(const std::string& name) {
-    int fd = ::open(lockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    auto held = std::make_unique<FileInstanceLock>();
+    if (!held->lock.open(lockFilePath(name)) || !held->lock.tryLock()) {
         return nullptr;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FlockInstanceLock>(fd);
+    return held;
 }
 
 }  // namespace platform

@@ -1,0 +1,9 @@
+#include "base/tick_count.h"
+
+#include <chrono>
+
+uint32_t tickCount() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}

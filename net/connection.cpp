@@ -1,0 +1,188 @@
+#include "net/connection.h"
+
+#include <cstring>
+
+#include "base/log.h"
+#include "base/tick_count.h"
+
+namespace {
+
+// A time-out that covers a whole operation rather than each wait in it.
+class Deadline {
+  public:
+    explicit Deadline(int32_t timeoutMs) : timeoutMs_(timeoutMs), start_(tickCount()) {}
+
+    int32_t remainingMs() const {
+        if (timeoutMs_ < 0) {
+            return -1;
+        }
+        uint32_t elapsed = tickCount() - start_;
+        return elapsed >= static_cast<uint32_t>(timeoutMs_)
+                   ? 0
+                   : timeoutMs_ - static_cast<int32_t>(elapsed);
+    }
+
+  private:
+    int32_t timeoutMs_;
+    uint32_t start_;
+};
+
+}  // namespace
+
+Connection::Connection(platform::SocketHandle socket) : socket_(socket) {}
+
+Connection::~Connection() {
+    close();
+}
+
+Connection::Received Connection::receiveOnce(platform::SocketHandle socket, void* buffer,
+                                             int32_t size, int32_t& count) {
+    count = platform::receive(socket, buffer, size);
+    if (count > 0) {
+        return Received::kData;
+    }
+    if (count == 0) {
+        lastError_ = 0;
+        return Received::kPeerClosed;
+    }
+    lastError_ = platform::lastSocketError();
+    if (platform::isWouldBlock(lastError_)) {
+        return Received::kWouldBlock;
+    }
+    logError(MAIN, "WSAGetLastError:%d", lastError_);
+    return Received::kFailed;
+}
+
+// A slow peer may send one byte per wait; the deadline keeps such a line
+// from taking more than one time-out in all.
+int32_t Connection::readLine(char* buffer, int32_t timeoutMs) {
+    std::memset(buffer, 0, kLineBufferSize);
+    Deadline deadline(timeoutMs);
+    int32_t length = 0;
+    for (;;) {
+        platform::SocketHandle socket = socket_.load();
+        if (socket == platform::kNoSocket) {
+            return -2;
+        }
+        int32_t got = 0;
+        Received received = Received::kWouldBlock;
+        if (platform::waitReadable(socket, deadline.remainingMs())) {
+            received = receiveOnce(socket, buffer + length, 1, got);
+        }
+        if (received == Received::kWouldBlock) {
+            logError(MAIN, "read line err");
+            buffer[length] = '\0';
+            return -1;
+        }
+        if (received != Received::kData) {
+            return -2;
+        }
+        if (buffer[length++] == '\n') {
+            int32_t end = length - 1;
+            if (end > 0 && buffer[end - 1] == '\r') {
+                --end;
+            }
+            buffer[end] = '\0';
+            return end;
+        }
+        if (length + 1 == kLineBufferSize) {
+            buffer[length] = '\0';
+            return kLineBufferSize;
+        }
+    }
+}
+
+int32_t Connection::readFull(void* buffer, int32_t size, int32_t timeoutMs) {
+    char* bytes = static_cast<char*>(buffer);
+    int32_t count = 0;
+    while (count < size) {
+        platform::SocketHandle socket = socket_.load();
+        if (socket == platform::kNoSocket) {
+            return -1;
+        }
+        if (!platform::waitReadable(socket, timeoutMs)) {
+            return count;
+        }
+        int32_t got = 0;
+        switch (receiveOnce(socket, bytes + count, size - count, got)) {
+            case Received::kData:
+                count += got;
+                break;
+            case Received::kWouldBlock:
+                return count;
+            case Received::kPeerClosed:
+            case Received::kFailed:
+                return -1;
+        }
+    }
+    return count;
+}
+
+int32_t Connection::readSome(void* buffer, int32_t size, int32_t timeoutMs) {
+    platform::SocketHandle socket = socket_.load();
+    if (socket == platform::kNoSocket) {
+        return -1;
+    }
+    if (!platform::waitReadable(socket, timeoutMs)) {
+        return 0;
+    }
+    int32_t got = 0;
+    switch (receiveOnce(socket, buffer, size, got)) {
+        case Received::kData:
+            return got;
+        case Received::kWouldBlock:
+            return 0;
+        case Received::kPeerClosed:
+        case Received::kFailed:
+            break;
+    }
+    return -1;
+}
+
+int32_t Connection::sendAll(const void* data, int32_t length) {
+    platform::SocketHandle socket = socket_.load();
+    if (socket == platform::kNoSocket) {
+        return -1;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    int32_t sent = 0;
+    while (sent < length) {
+        if (!platform::waitWritable(socket, -1)) {
+            return sent;
+        }
+        int32_t n = platform::sendBytes(socket, bytes + sent, length - sent);
+        if (n < 0) {
+            return sent == 0 ? -1 : sent;
+        }
+        sent += n;
+    }
+    return sent;
+}
+
+bool Connection::waitReadable(int32_t timeoutMs) const {
+    return platform::waitReadable(socket_.load(), timeoutMs);
+}
+
+bool Connection::waitWritable(int32_t timeoutMs) const {
+    return platform::waitWritable(socket_.load(), timeoutMs);
+}
+
+bool Connection::setBlocking(bool blocking) {
+    blocking_ = blocking;
+    if (!platform::setNonBlocking(socket_.load(), !blocking)) {
+        logError(MAIN, "Error setting Connection FIONBIO: %s",
+                 platform::socketErrorText(platform::lastSocketError()).c_str());
+        return false;
+    }
+    return true;
+}
+
+void Connection::close() {
+    std::lock_guard<std::mutex> lock(closing_);
+    platform::closeSocket(socket_.exchange(platform::kNoSocket));
+}
+
+void Connection::abort() {
+    std::lock_guard<std::mutex> lock(closing_);
+    platform::shutdownSocket(socket_.load());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "base/ref_counted.h"
+#include "platform/socket.h"
+
+// One connected TCP socket with reads bounded by time-outs (milliseconds;
+// negative waits without limit).
+//
+// Thread rule: one owner thread makes every call except abort(), which any
+// thread may make to break a blocked exchange. abort() only shuts the socket
+// down; the owner closes it, so a handle number is never reused while the
+// owner still waits on it.
+class Connection final : public CReferenced {
+  public:
+    // The buffer readLine() takes; a line that fills it is cut and continues
+    // with the next call.
+    static constexpr int32_t kLineBufferSize = 1500;
+
+    explicit Connection(platform::SocketHandle socket);
+    ~Connection() override;
+
+    // Length of the line without its line end; -1 when the whole line did not
+    // arrive within the time-out or the socket would block; -2 when there is
+    // no socket, the peer closed or the socket failed. A line that fills the
+    // buffer gives kLineBufferSize with kLineBufferSize - 1 bytes of text.
+    int32_t readLine(char* buffer, int32_t timeoutMs);
+    // size on success; fewer when a wait timed out or the socket would block;
+    // -1 when there is no socket, the peer closed or the socket failed.
+    int32_t readFull(void* buffer, int32_t size, int32_t timeoutMs);
+    // One receive: the count, 0 when nothing came in time, -1 as readFull.
+    int32_t readSome(void* buffer, int32_t size, int32_t timeoutMs);
+    // Bytes sent (callers compare with length); -1 when there is no socket or
+    // the very first send fails.
+    int32_t sendAll(const void* data, int32_t length);
+
+    bool waitReadable(int32_t timeoutMs) const;
+    bool waitWritable(int32_t timeoutMs) const;
+    bool setBlocking(bool blocking);
+
+    void close();
+    // Any thread: wakes every wait and read of the owner, which then fails.
+    void abort();
+
+    bool blocking() const { return blocking_; }
+    // Code of the last failed read; 0 after an orderly close by the peer.
+    int32_t lastError() const { return lastError_; }
+    bool isOpen() const { return socket_.load() != platform::kNoSocket; }
+
+    platform::Ipv4Endpoint peer;
+
+  private:
+    enum class Received { kData, kPeerClosed, kWouldBlock, kFailed };
+    // One receive into buffer; notes lastError and logs a socket failure.
+    Received receiveOnce(platform::SocketHandle socket, void* buffer, int32_t size, int32_t& count);
+
+    std::mutex closing_;  // keeps close() and abort() apart
+    std::atomic<platform::SocketHandle> socket_;
+    bool blocking_ = true;
+    int32_t lastError_ = 0;
+};

@@ -1,0 +1,460 @@
+#include "net/vhttp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/log_capture.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string text(const RefPtr<MemStream>& body) {
+    return body ? std::string(body->data(), body->size()) : "<empty>";
+}
+
+std::string randomBytes(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+std::string expectedRequest(const std::string& firstLine, const std::string& host,
+                            const std::string& extraLines = "") {
+    return firstLine + "\r\nHost: " + host + "\r\nAccept: */*\r\n" + extraLines +
+           "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+}
+
+class VHttpTest : public testing::Test {
+  protected:
+    void serve(std::vector<ServerScript> scripts) {
+        server_ = std::make_unique<ScriptedServer>(std::move(scripts));
+    }
+    RefPtr<MemStream> get(uint32_t attempts = 1, int32_t timeoutMs = 2000) {
+        return http_.request(server_->hostPort(), "/f", timeoutMs, attempts, 0, -1);
+    }
+    std::string request(size_t connection) const { return server_->received(connection); }
+
+    LogCapture logs_;
+    VHttp http_;
+    std::unique_ptr<ScriptedServer> server_;
+};
+
+// ---------------------------------------------------------------- requests
+
+struct RequestCase {
+    const char* name;
+    std::string path;
+    uint32_t rangeStart;
+    int32_t rangeLength;
+    std::string userAgent;
+    std::map<std::string, std::string> form;
+    std::string expected;  // with the host "cdn:8080"
+};
+
+class RequestText : public VHttpTest, public testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestText, IsByteExact) {
+    const RequestCase& c = GetParam();
+    serve({ServerScript::reply(httpOk("x"))});
+    http_.serverOverride = server_->hostPort();
+    http_.userAgent = c.userAgent;
+    http_.formFields = c.form;
+    EXPECT_EQ(text(http_.request("cdn:8080", c.path, 2000, 1, c.rangeStart, c.rangeLength)), "x");
+    EXPECT_EQ(request(0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestText,
+    testing::Values(
+        RequestCase{"PlainGet",
+                    "/a?b=1",
+                    0,
+                    -1,
+                    "",
+                    {},
+                    expectedRequest("GET /a?b=1 HTTP/1.1", "cdn:8080")},
+        RequestCase{"RangeWithLength",
+                    "/r",
+                    100,
+                    50,
+                    "",
+                    {},
+                    expectedRequest("GET /r HTTP/1.1", "cdn:8080", "Range: bytes=100-149\r\n")},
+        RequestCase{"RangeToEnd",
+                    "/r",
+                    100,
+                    -1,
+                    "",
+                    {},
+                    expectedRequest("GET /r HTTP/1.1", "cdn:8080", "Range: bytes=100-\r\n")},
+        RequestCase{"UserAgent",
+                    "/u",
+                    0,
+                    0,
+                    "Vela/1",
+                    {},
+                    expectedRequest("GET /u HTTP/1.1", "cdn:8080", "User-Agent: Vela/1\r\n")},
+        RequestCase{"FormPost",
+                    "/p",
+                    0,
+                    -1,
+                    "",
+                    {{"b", "2 2"}, {"a", "1"}},
+                    "POST /p HTTP/1.1\r\nHost: cdn:8080\r\nAccept: */*\r\nPragma: "
+                    "no-cache\r\nCache-Control: no-cache\r\nConnection: close\r\nContent-Type: "
+                    "application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\na=1&b=2 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VHttpTest, ConnectsToThePortOfTheHostText) {
+    serve({ServerScript::reply(httpOk("body"))});
+    RefPtr<MemStream> body = get();
+    ASSERT_EQ(text(body), "body");
+    EXPECT_EQ(body->readPosition(), 0u);
+    EXPECT_EQ(body->data()[body->size()], '\0');
+    EXPECT_EQ(http_.statusCode(), 200);
+    EXPECT_EQ(request(0), expectedRequest("GET /f HTTP/1.1", server_->hostPort()));
+}
+
+TEST_F(VHttpTest, RequestUrlSplitsHostAndPath) {
+    serve({ServerScript::reply(httpOk("u"))});
+    EXPECT_EQ(text(http_.requestUrl("HTTP://" + server_->hostPort() + "/d/e?x", 2000, 1, 0, -1)),
+              "u");
+    EXPECT_EQ(request(0).rfind("GET /d/e?x HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(text(http_.requestUrl(server_->hostPort(), 2000, 1, 0, -1)), "<empty>");
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
+TEST_F(VHttpTest, NoAttemptsMakeNoConnection) {
+    serve({ServerScript::reply(httpOk("x"))});
+    EXPECT_FALSE(get(0));
+    EXPECT_EQ(server_->connectionCount(), 0);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct FailureCase {
+    const char* name;
+    std::string reply;
+    std::string log;  // the one line logged, or empty for none
+};
+
+class RefusedResponse : public VHttpTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RefusedResponse, GivesEmptyWithoutRetry) {
+    serve({ServerScript::reply(GetParam().reply)});
+    EXPECT_FALSE(get(3));
+    EXPECT_EQ(server_->connectionCount(), 1);
+    std::vector<std::string> expected;
+    if (!GetParam().log.empty()) {
+        expected.push_back(GetParam().log);
+    }
+    EXPECT_EQ(logs_.texts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RefusedResponse,
+    testing::Values(
+        FailureCase{"NotFound", httpStatus(404, "Not Found"), "Err status code 404"},
+        FailureCase{"MovedPermanently", "HTTP/1.1 301 Moved\r\nLocation: /x\r\n\r\n",
+                    "Err status code 301"},
+        FailureCase{"Http2", "HTTP/2 200 OK\r\n\r\n", "GET HTTP HEAD ERR"},
+        FailureCase{"NoReasonPhrase", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx",
+                    "Read command line mactch space 2 err"},
+        FailureCase{"NoSpace", "HTTP/1.1\r\n\r\n", "Read command line mactch space err"},
+        FailureCase{"ZeroLength", httpOk(""), ""},
+        FailureCase{"NoLength", "HTTP/1.1 200 OK\r\n\r\nbody", ""},
+        FailureCase{"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody", ""},
+        FailureCase{"TextLength", "HTTP/1.1 200 OK\r\nContent-Length: 4x\r\n\r\nbody", ""},
+        FailureCase{"LongChunkSize",
+                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n000000005\r\nhello\r\n",
+                    ""},
+        FailureCase{"TooManyHeaderLines",
+                    "HTTP/1.1 200 OK\r\n" +
+                        [] {
+                            std::string lines;
+                            for (int i = 0; i <= VHttp::kMaxHeaderLines; ++i) {
+                                lines += "X-" + std::to_string(i) + ": v\r\n";
+                            }
+                            return lines;
+                        }() +
+                        "Content-Length: 1\r\n\r\nx",
+                    "Response header too large"},
+        FailureCase{"TooManyHeaderBytes",
+                    "HTTP/1.1 200 OK\r\n" +
+                        [] {
+                            std::string lines;
+                            for (int i = 0; i < 30; ++i) {
+                                lines += "X-" + std::to_string(i) + ": " + std::string(1400, 'v') +
+                                         "\r\n";
+                            }
+                            return lines;
+                        }() +
+                        "Content-Length: 1\r\n\r\nx",
+                    "Response header too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VHttpTest, RefusedConnectionsUseEveryAttempt) {
+    uint16_t port = ScriptedServer::closedPort();
+    EXPECT_FALSE(http_.request("127.0.0.1:" + std::to_string(port), "/", 1000, 3, 0, -1));
+    EXPECT_EQ(logs_.count("connect err"), 3);
+}
+
+TEST_F(VHttpTest, MissingStatusLineIsRetried) {
+    serve({ServerScript().readRequest(), ServerScript::reply(httpOk("second"))});
+    EXPECT_EQ(text(get(2)), "second");
+    EXPECT_EQ(logs_.count("Read command line err"), 1);
+}
+
+TEST_F(VHttpTest, HeadCutShortIsRetried) {
+    serve({ServerScript::reply("HTTP/1.1 200 OK\r\nContent-Le"),
+           ServerScript::reply(httpOk("second"))});
+    EXPECT_EQ(text(get(2)), "second");
+    EXPECT_EQ(logs_.count("read err"), 1);
+}
+
+TEST_F(VHttpTest, TricklingPeerCannotStretchALine) {
+    serve({ServerScript().readRequest().trickle(httpOk("late"), 20)});
+    auto start = Clock::now();
+    EXPECT_FALSE(get(1, 100));
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(logs_.count("Read command line err"), 1);
+}
+
+// ---------------------------------------------------------------- bodies
+
+TEST_F(VHttpTest, HeaderNamesIgnoreLetterCase) {
+    serve(
+        {ServerScript::reply("HTTP/1.1 200 OK\r\ncontent-LENGTH:  12 \r\nX-Tag: a\r\n"
+                             "x-tag: b\r\n\r\nhello, world")});
+    EXPECT_EQ(text(get()), "hello, world");
+    EXPECT_EQ(http_.responseHeader("CONTENT-length"), "12");
+    EXPECT_EQ(http_.responseHeaders().size(), 3u);
+    EXPECT_EQ(http_.responseHeader("missing"), "");
+}
+
+TEST_F(VHttpTest, NothingPastTheAnnouncedLength) {
+    serve({ServerScript::reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA")});
+    EXPECT_EQ(text(get()), "hello");
+}
+
+TEST_F(VHttpTest, ChunkedBodyIsJoined) {
+    serve({ServerScript::reply(httpChunked({"hel", "lo"}))});
+    EXPECT_EQ(text(get()), "hello");
+    EXPECT_EQ(http_.expectedLength(), 0u);
+}
+
+TEST_F(VHttpTest, EmptyChunkedBodyIsAnEmptyStream) {
+    serve({ServerScript::reply(httpChunked({}))});
+    RefPtr<MemStream> body = get();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->size(), 0u);
+}
+
+TEST_F(VHttpTest, BodiesBeyondTheLimitAreRefused) {
+    serve({ServerScript::reply(httpChunked({"12345", "67890"})),
+           ServerScript::reply(httpOk("0123456789"))});
+    http_.setMaxBodyBytesForTesting(8);
+    EXPECT_FALSE(get(3));
+    EXPECT_FALSE(get(3));
+    EXPECT_EQ(server_->connectionCount(), 2);
+}
+
+struct SplitCase {
+    const char* name;
+    bool chunked;
+    uint32_t seed;
+};
+
+class SplitReply : public VHttpTest, public testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitReply, ReadsTheSameBodyWherePiecesBreak) {
+    std::string body = randomBytes(9000, GetParam().seed);
+    std::string reply =
+        GetParam().chunked
+            ? httpChunked({body.substr(0, 1), body.substr(1, 4000), body.substr(4001)})
+            : httpOk(body);
+    serve({ServerScript().readRequest().sendInPieces(reply, GetParam().seed)});
+    EXPECT_EQ(text(get()), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SplitReply,
+                         testing::Values(SplitCase{"Length1", false, 1},
+                                         SplitCase{"Length2", false, 2},
+                                         SplitCase{"Chunked1", true, 1},
+                                         SplitCase{"Chunked2", true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- resumption
+
+TEST_F(VHttpTest, BrokenBodyResumesWithRange) {
+    std::string body = randomBytes(10000, 3);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+    serve({ServerScript().readRequest().send(head + body.substr(0, 4000)),
+           ServerScript::reply(httpPartial(body.substr(4000), 4000, 10000))});
+    EXPECT_EQ(text(get(2)), body);
+    EXPECT_EQ(request(1),
+              expectedRequest("GET /f HTTP/1.1", server_->hostPort(), "Range: bytes=4000-\r\n"));
+}
+
+TEST_F(VHttpTest, WholeAnswerToARangeStartsOver) {
+    std::string body = randomBytes(10000, 4);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+    serve({ServerScript().readRequest().send(head + body.substr(0, 4000)),
+           ServerScript::reply(httpOk(body))});
+    EXPECT_EQ(text(get(2)), body);
+    EXPECT_NE(request(1).find("Range: bytes=4000-\r\n"), std::string::npos);
+}
+
+TEST_F(VHttpTest, ResumedPartMustFillTheHeldBody) {
+    std::string body = randomBytes(10000, 5);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+    serve({ServerScript().readRequest().send(head + body.substr(0, 4000)),
+           ServerScript::reply(httpPartial(body.substr(3000), 3000, 10000))});
+    EXPECT_FALSE(get(3));
+    EXPECT_EQ(server_->connectionCount(), 2);
+}
+
+TEST_F(VHttpTest, BrokenChunkedBodyStartsOverWithoutRange) {
+    std::string reply = httpChunked({"hello", "world"});
+    serve({ServerScript().readRequest().send(reply.substr(0, reply.find("world"))),
+           ServerScript::reply(reply)});
+    EXPECT_EQ(text(get(2)), "helloworld");
+    EXPECT_EQ(request(1), expectedRequest("GET /f HTTP/1.1", server_->hostPort()));
+}
+
+// ---------------------------------------------------------------- redirects
+
+TEST_F(VHttpTest, RelativeRedirectKeepsTheHost) {
+    serve({ServerScript::reply(httpRedirect("/new/path")), ServerScript::reply(httpOk("moved"))});
+    EXPECT_EQ(text(get()), "moved");
+    EXPECT_EQ(request(1), expectedRequest("GET /new/path HTTP/1.1", server_->hostPort()));
+}
+
+TEST_F(VHttpTest, AbsoluteRedirectNamesANewHost) {
+    serve({ServerScript::reply(httpRedirect("http://other/x")),
+           ServerScript::reply(httpOk("there"))});
+    http_.serverOverride = server_->hostPort();
+    EXPECT_EQ(text(http_.request("first", "/f", 2000, 1, 0, -1)), "there");
+    EXPECT_EQ(request(1), expectedRequest("GET /x HTTP/1.1", "other"));
+}
+
+TEST_F(VHttpTest, RedirectLoopEndsAfterTenHops) {
+    serve({ServerScript::reply(httpRedirect("/again"))});
+    EXPECT_FALSE(get());
+    EXPECT_EQ(server_->connectionCount(), 1 + VHttp::kMaxRedirects);
+    EXPECT_EQ(logs_.texts(), std::vector<std::string>{"Too many redirects"});
+}
+
+// ---------------------------------------------------------------- progress and readout
+
+class RecordingCallback : public IHttpCallback {
+  public:
+    void onProgress(int32_t percentage) override { reports.push_back(percentage); }
+    std::vector<int32_t> reports;
+};
+
+TEST_F(VHttpTest, ProgressClimbsToHundred) {
+    serve({ServerScript().readRequest().sendInPieces(httpOk(randomBytes(20000, 6)), 6)});
+    RecordingCallback progress;
+    http_.callback = &progress;
+    ASSERT_TRUE(get());
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports.back(), 100);
+    for (size_t i = 1; i + 1 < progress.reports.size(); ++i) {
+        EXPECT_GE(progress.reports[i] - progress.reports[i - 1], 2);
+    }
+}
+
+TEST_F(VHttpTest, ReadoutCountsTrackedBytes) {
+    std::string body = randomBytes(2 * 1024 * 1024, 7);
+    serve({ServerScript::reply(httpOk(body)), ServerScript::reply(httpChunked({body}))});
+    http_.speedTracking = true;
+    ASSERT_TRUE(get());
+    EXPECT_EQ(http_.readoutBytes.load(), body.size());
+    EXPECT_GT(http_.rateKBps.load(), 0);
+    EXPECT_NE(http_.readoutStartTick.load(), 0u);
+    ASSERT_TRUE(get());
+    EXPECT_EQ(http_.readoutBytes.load(), 2 * body.size());
+    http_.setPaused(false);
+    EXPECT_EQ(http_.readoutBytes.load(), 0u);
+}
+
+// ---------------------------------------------------------------- other threads
+
+TEST_F(VHttpTest, PauseHoldsTheBodyUntilContinued) {
+    serve({ServerScript::reply(httpOk("paused body"))});
+    http_.setPaused(true);
+    auto result = std::async(std::launch::async, [this] { return text(get()); });
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_TRUE(http_.paused());
+    http_.setPaused(false);
+    EXPECT_EQ(result.get(), "paused body");
+}
+
+TEST_F(VHttpTest, NewLimitReachesARunningBody) {
+    serve({ServerScript::reply(httpOk(randomBytes(30000, 8)))});
+    http_.speedLimit = 1;
+    auto result = std::async(std::launch::async, [this] { return get(1, 5000); });
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    http_.speedLimit = 0;
+    http_.limitChanged = true;
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(3000)), std::future_status::ready);
+    EXPECT_EQ(text(result.get()).size(), 30000u);
+}
+
+struct AbortCase {
+    const char* name;
+    bool paused;
+};
+
+class AbortRequest : public VHttpTest, public testing::WithParamInterface<AbortCase> {};
+
+TEST_P(AbortRequest, EndsTheCallAtOnceAndSticks) {
+    serve({ServerScript()
+               .readRequest()
+               .send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nsome")
+               .holdOpen()});
+    http_.setPaused(GetParam().paused);
+    auto start = Clock::now();
+    auto result = std::async(std::launch::async, [this] { return get(999, 10000); });
+    ASSERT_TRUE(server_->waitForConnections(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    http_.abort();
+    EXPECT_FALSE(result.get());
+    EXPECT_LT(msSince(start), 2000);
+    EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_TRUE(http_.abortRequested());
+
+    EXPECT_FALSE(get(3));
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, AbortRequest,
+                         testing::Values(AbortCase{"Reading", false}, AbortCase{"Paused", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VHttpTest, ClearedAbortAllowsRequestsAgain) {
+    serve({ServerScript::reply(httpOk("again"))});
+    http_.abort();
+    EXPECT_FALSE(get());
+    http_.clearAbort();
+    EXPECT_EQ(text(get()), "again");
+}
+
+}  // namespace
