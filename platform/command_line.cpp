@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include "platform/files.h"
+
 namespace platform {
 
 namespace {
@@ -57,6 +59,20 @@ size_t readArgumentToken(const std::string& text, size_t at, std::string& token)
     return at;
 }
 
+std::string programPath(std::string program) {
+    for (char& c : program) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    if (program.find('/') != std::string::npos) {
+        return program;
+    }
+    const std::string own = executablePath();
+    const std::string beside = own.substr(0, own.rfind('/') + 1) + program;
+    return !own.empty() && fileSizeOf(beside) ? beside : program;
+}
+
 }  // namespace
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
@@ -70,6 +86,14 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     while (at < commandLine.size()) {
         arguments.emplace_back();
         at = skipBlanks(commandLine, readArgumentToken(commandLine, at, arguments.back()));
+    }
+    return arguments;
+}
+
+std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
+    std::vector<std::string> arguments = splitCommandLine(commandLine);
+    if (!arguments.empty()) {
+        arguments[0] = programPath(arguments[0]);
     }
     return arguments;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -34,6 +36,33 @@ TEST(CommandLine, SplitsLikeTheWindowsRuntime) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::splitCommandLine(c.line), c.expected) << c.name;
+    }
+}
+
+TEST(CommandLine, ResolvesTheProgramBesideTheRunningOneFirst) {
+    const std::string own = platform::executablePath();
+    const std::string folder = own.substr(0, own.rfind('/') + 1);
+    const std::string ownName = own.substr(folder.size());
+    struct Case {
+        const char* name;
+        std::string line;
+        Args expected;
+    };
+    const Case cases[] = {
+        {"bare name beside us", ownName + " a", {own, "a"}},
+        {"bare name not beside us stays for the current folder",
+         "VelaClient.exe x",
+         {"VelaClient.exe", "x"}},
+        {"backslashes become slashes, no lookup",
+         "app\\VelaClient.exe pid=0,",
+         {"app/VelaClient.exe", "pid=0,"}},
+        {"absolute path kept",
+         "\"/opt/Lantern Of Ash/VelaClient.exe\"",
+         {"/opt/Lantern Of Ash/VelaClient.exe"}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::resolveCommandLine(c.line), c.expected) << c.name;
     }
 }
 
