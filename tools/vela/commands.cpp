@@ -4,22 +4,35 @@
 
 // One run function per cmd_*.cpp.
 int runEvent(const std::vector<std::string>& arguments);
+int runFetch(const std::vector<std::string>& arguments);
 int runKeygen(const std::vector<std::string>& arguments);
+int runLogd(const std::vector<std::string>& arguments);
 int runRecord(const std::vector<std::string>& arguments);
 int runSign(const std::vector<std::string>& arguments);
+int runUpdate(const std::vector<std::string>& arguments);
 int runVerify(const std::vector<std::string>& arguments);
 
 const std::vector<Command>& allCommands() {
     static const std::vector<Command> commands = {
         {"event", "post one usage event to the analytics service", "[--endpoint URL] ID [VALUE]",
          runEvent},
+        {"fetch", "fetch one URL with the system's HTTP client into a file",
+         "URL -o FILE [--timeout MS] [--attempts N] [--range-start N] [--range-length N] "
+         "[--limit KIB_PER_S]",
+         runFetch},
         {"keygen", "make a publisher key pair for code signatures", "PRIVATE.pem PUBLIC.pem",
          runKeygen},
+        {"logd", "print the log lines that programs send to the local log server",
+         "[--port 2323] [--bind 127.0.0.1]", runLogd},
         {"sign", "sign programs and libraries (replacing an earlier signature)",
          "--key PRIVATE.pem FILE...", runSign},
         {"verify", "check code signatures; exit 0 only when every file verifies",
          "[--key PUBLIC.pem] FILE...", runVerify},
         {"record", "show the header and the XML of a local version record", "FILE", runRecord},
+        {"update", "bring a folder up to a version on a content server, headless",
+         "--root DIR --server HOST[:PORT]/PATH [--manifest NAME] [--variants] "
+         "[--key PUBLIC.pem] [--verbose]",
+         runUpdate},
     };
     return commands;
 }
