@@ -69,8 +69,10 @@ std::string programPath(std::string program) {
         return program;
     }
     const std::string own = executablePath();
-    const std::string beside = own.substr(0, own.rfind('/') + 1) + program;
-    return !own.empty() && fileSizeOf(beside) ? beside : program;
+    if (own.empty()) {
+        return program;
+    }
+    return findInFolderNoCase(own.substr(0, own.rfind('/') + 1), program).value_or(program);
 }
 
 }  // namespace

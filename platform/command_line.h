@@ -15,8 +15,9 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // The arguments of a command line, the first made the path of the program file
 // to start: '\' becomes '/', and a bare name is looked for beside the running
-// program first, then left to the current folder. No search path is used, so
-// what starts is what a signature check of that path has seen.
+// program first (in any letter case, as Windows would find it), then left to
+// the current folder. No search path is used, so what starts is what a
+// signature check of that path has seen.
 std::vector<std::string> resolveCommandLine(const std::string& commandLine);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "platform/files.h"
 
 namespace {
@@ -39,6 +41,13 @@ TEST(CommandLine, SplitsLikeTheWindowsRuntime) {
     }
 }
 
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 TEST(CommandLine, ResolvesTheProgramBesideTheRunningOneFirst) {
     const std::string own = platform::executablePath();
     const std::string folder = own.substr(0, own.rfind('/') + 1);
@@ -50,6 +59,7 @@ TEST(CommandLine, ResolvesTheProgramBesideTheRunningOneFirst) {
     };
     const Case cases[] = {
         {"bare name beside us", ownName + " a", {own, "a"}},
+        {"bare name beside us in other letter case", upper(ownName), {own}},
         {"bare name not beside us stays for the current folder",
          "VelaClient.exe x",
          {"VelaClient.exe", "x"}},

@@ -10,12 +10,12 @@ class UiLoop {
   public:
     virtual ~UiLoop() = default;
 
-    // Any thread; returns at once. Tasks run in posting order. Tasks still
-    // queued when the loop has quit are dropped.
+    // Any thread; returns at once. Tasks run in posting order, on a later
+    // run once the loop has quit; those still queued when it goes are dropped.
     virtual void post(std::function<void()> task) = 0;
     // Runs tasks and window events until quit; returns quit's exit code.
     virtual int run() = 0;
-    // Loop thread only.
+    // Loop thread only: the running run() returns after the current task.
     virtual void quit(int exitCode) = 0;
 };
 

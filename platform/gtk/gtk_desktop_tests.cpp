@@ -19,7 +19,8 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 // Both loops keep one contract: tasks from other threads run on the loop's
-// thread in order, quit ends run with its code, later tasks are dropped.
+// thread in order, quit ends run with its code, later tasks wait for the
+// next run.
 class LoopContract : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LoopContract, PostedTasksRunInOrderOnTheLoopThreadUntilQuit) {
@@ -55,6 +56,9 @@ TEST_P(LoopContract, PostedTasksRunInOrderOnTheLoopThreadUntilQuit) {
         EXPECT_EQ(seen[i], i);
     }
     EXPECT_TRUE(allOnLoopThread);
+    loop->post([&] { loop->quit(8); });
+    EXPECT_EQ(loop->run(), 8);
+    EXPECT_EQ(seen.back(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, LoopContract, ::testing::Values("headless", "gtk"));

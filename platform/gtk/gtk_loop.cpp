@@ -4,15 +4,14 @@ namespace platform {
 
 struct GtkLoop::Posted {
     std::function<void()> task;
-    std::shared_ptr<std::atomic<bool>> quitting;
+    std::shared_ptr<std::atomic<bool>> gone;
 };
 
 GtkLoop::GtkLoop()
-    : loop_(g_main_loop_new(nullptr, FALSE)),
-      quitting_(std::make_shared<std::atomic<bool>>(false)) {}
+    : loop_(g_main_loop_new(nullptr, FALSE)), gone_(std::make_shared<std::atomic<bool>>(false)) {}
 
 GtkLoop::~GtkLoop() {
-    quitting_->store(true);
+    gone_->store(true);
     // Frees what is still queued; the tasks see the flag and do nothing.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -21,13 +20,13 @@ GtkLoop::~GtkLoop() {
 
 // g_idle_add_full is safe from any thread and wakes the loop's thread.
 void GtkLoop::post(std::function<void()> task) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, &GtkLoop::runPosted, new Posted{std::move(task), quitting_},
+    g_idle_add_full(G_PRIORITY_DEFAULT, &GtkLoop::runPosted, new Posted{std::move(task), gone_},
                     &GtkLoop::dropPosted);
 }
 
 gboolean GtkLoop::runPosted(gpointer data) {
     auto* posted = static_cast<Posted*>(data);
-    if (!posted->quitting->load()) {
+    if (!posted->gone->load()) {
         posted->task();
     }
     return G_SOURCE_REMOVE;
@@ -44,7 +43,6 @@ int GtkLoop::run() {
 
 void GtkLoop::quit(int exitCode) {
     exitCode_ = exitCode;
-    quitting_->store(true);
     g_main_loop_quit(loop_);
 }
 

@@ -25,8 +25,9 @@ class GtkLoop : public UiLoop {
     static void dropPosted(gpointer data);
 
     GMainLoop* loop_;
-    // Shared with queued tasks, which may outlive the loop object.
-    std::shared_ptr<std::atomic<bool>> quitting_;
+    // Shared with queued tasks, which may outlive the loop object: once set,
+    // they are dropped.
+    std::shared_ptr<std::atomic<bool>> gone_;
     int exitCode_ = 0;
 };
 

@@ -15,10 +15,8 @@ class QueueLoop : public UiLoop {
   public:
     void post(std::function<void()> task) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!quitting_) {
-            tasks_.push_back(std::move(task));
-            ready_.notify_one();
-        }
+        tasks_.push_back(std::move(task));
+        ready_.notify_one();
     }
 
     int run() override {
@@ -28,7 +26,7 @@ class QueueLoop : public UiLoop {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ready_.wait(lock, [this] { return quitting_ || !tasks_.empty(); });
                 if (quitting_) {
-                    tasks_.clear();
+                    quitting_ = false;
                     return exitCode_;
                 }
                 task = std::move(tasks_.front());
