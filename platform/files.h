@@ -18,4 +18,10 @@ std::optional<uint64_t> fileSizeOf(const std::string& path);
 // Full path of the running program's file.
 std::string executablePath();
 
+// folder + name when that exists, else the entry of folder whose name differs
+// from name only in ASCII letter case: names written for Windows, where case
+// does not count, still find the file a delivery stored in lower case.
+// Nothing when there is neither.
+std::optional<std::string> findInFolderNoCase(const std::string& folder, const std::string& name);
+
 }  // namespace platform

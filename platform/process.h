@@ -20,4 +20,14 @@ struct ProcessOutcome {
 // is empty and its output goes nowhere. Waits until it has ended.
 ProcessOutcome runAndWait(const std::vector<std::string>& arguments);
 
+// How a program started without waiting meets the person: kNewConsole shares
+// the caller's terminal (on Windows: a console of its own); kHidden has empty
+// input and its output goes nowhere.
+enum class StartMode { kNewConsole, kHidden };
+
+// Starts arguments[0] with the rest as its arguments, in the caller's
+// environment and current folder, and returns without waiting for it. False
+// when it could not be started.
+bool startDetached(const std::vector<std::string>& arguments, StartMode mode);
+
 }  // namespace platform

@@ -34,27 +34,31 @@ class QuietStreams {
     bool valid_ = false;
 };
 
-}  // namespace
-
-ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
-    ProcessOutcome outcome;
+// The system's error number; 0 once started.
+int spawn(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* streams,
+          pid_t& child) {
     if (arguments.empty()) {
-        outcome.startError = EINVAL;
-        return outcome;
+        return EINVAL;
     }
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    return ::posix_spawn(&child, argv[0], streams, nullptr, argv.data(), environ);
+}
 
+}  // namespace
+
+ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
+    ProcessOutcome outcome;
     QuietStreams streams;
     if (!streams.valid()) {
         outcome.startError = ENOMEM;
         return outcome;
     }
     pid_t child = 0;
-    int error = ::posix_spawn(&child, argv[0], streams.get(), nullptr, argv.data(), environ);
+    int error = spawn(arguments, streams.get(), child);
     if (error != 0) {
         outcome.startError = error;
         return outcome;
@@ -71,6 +75,17 @@ ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
         outcome.exitStatus = WEXITSTATUS(status);
     }
     return outcome;
+}
+
+// Nothing waits for the child: it is reaped when this process ends, which for
+// our programs follows the start at once.
+bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
+    QuietStreams streams;
+    if (mode == StartMode::kHidden && !streams.valid()) {
+        return false;
+    }
+    pid_t child = 0;
+    return spawn(arguments, mode == StartMode::kHidden ? streams.get() : nullptr, child) == 0;
 }
 
 }  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/gtk/gtk_desktop.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/gtk/gtk_loop.h"
+#include "platform/gtk/layered_window_gtk.h"
+#include "platform/open_url.h"
+
+namespace platform {
+
+namespace {
+
+class GtkDesktop : public Desktop {
+  public:
+    UiLoop& loop() override { return loop_; }
+
+    ScreenRect workArea() override {
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+        if (!monitor) {
+            monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+        }
+        GdkRectangle area{0, 0, 0, 0};
+        if (monitor) {
+            gdk_monitor_get_workarea(monitor, &area);
+        }
+        return {area.x, area.y, area.width, area.height};
+    }
+
+    std::unique_ptr<LayeredWindow> createLayeredWindow(const std::string& title,
+                                                       const ScreenRect& placement,
+                                                       LayeredWindowEvents& events) override {
+        return createGtkLayeredWindow(title, placement, events);
+    }
+
+    void showMessageBox(const std::string& caption, const std::string& text,
+                        MessageIcon icon) override {
+        GtkWidget* dialog = gtk_message_dialog_new(
+            nullptr, GTK_DIALOG_MODAL,
+            icon == MessageIcon::kError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER, GTK_BUTTONS_OK,
+            "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+    }
+
+    bool openUrl(const std::string& url) override { return platform::openUrl(url); }
+
+  private:
+    GtkLoop loop_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> openGtkDesktop() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return nullptr;
+    }
+    return std::make_unique<GtkDesktop>();
+}
+
+}  // namespace platform

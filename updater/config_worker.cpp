@@ -1,0 +1,44 @@
+#include "updater/config_worker.h"
+
+#include "base/log.h"
+#include "engine/channel_config.h"
+#include "updater/updater_constants.h"
+
+void ConfigWorker::start(Settings settings) {
+    settings_ = std::move(settings);
+    ThreadIf::start();
+}
+
+void ConfigWorker::stop() {
+    http_.abort();
+    ThreadIf::stop();
+    joinThread();
+}
+
+void ConfigWorker::thread() {
+    const Outcome outcome = fetchAndStart();
+    if (!stopRequested && settings_.onEnd) {
+        settings_.onEnd(outcome);
+    }
+}
+
+ConfigWorker::Outcome ConfigWorker::fetchAndStart() {
+    RefPtr<MemStream> body =
+        http_.request(settings_.contentServerHost, kChannelConfigPath, 10000, 999, 0, -1);
+    if (stopRequested) {
+        return Outcome::kNotFetched;
+    }
+    if (!body) {
+        logError(RES, "Get config file err");
+        return Outcome::kNotFetched;
+    }
+    std::string versionId;
+    if (!readChannelVersion(body->data(), body->size(), versionId)) {
+        return Outcome::kUnusable;
+    }
+    engine_.setWindow(settings_.window);
+    engine_.setLocalRoot(settings_.updaterFolder);
+    engine_.setServer(settings_.contentServerHost + kChannelFolder + versionId);
+    engine_.start();
+    return Outcome::kEngineStarted;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/thread_if.h"
+#include "engine/update_thread.h"
+#include "net/vhttp.h"
+#include "platform/window_post.h"
+
+// Fetches the channel configuration and starts the engine on the version it
+// names, on a thread of its own so the window shows meanwhile. After
+// starting the engine it touches nothing.
+class ConfigWorker : public ThreadIf {
+  public:
+    enum class Outcome { kEngineStarted, kNotFetched, kUnusable };
+    // Told on the worker's thread, unless the worker was stopped.
+    using OnEnd = std::function<void(Outcome)>;
+
+    struct Settings {
+        std::string contentServerHost;
+        std::string updaterFolder;
+        platform::PostTarget* window = nullptr;
+        OnEnd onEnd;
+    };
+
+    explicit ConfigWorker(UpdateThread& engine) : engine_(engine) {}
+    ~ConfigWorker() override { stop(); }
+
+    void start(Settings settings);
+    // Breaks off the fetch and waits for the worker; it starts no engine
+    // afterwards.
+    void stop() override;
+
+  protected:
+    void thread() override;
+
+  private:
+    Outcome fetchAndStart();
+
+    UpdateThread& engine_;
+    VHttp http_;
+    Settings settings_;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Puts a delivered updater, "VelaUpdateNew.exe" in the updater's folder, in
+// place of "VelaUpdate.exe" when it carries the publisher's signature. The
+// engine must have stopped first: it may still be writing that file. False
+// when there was nothing (trusted) to put in place or the move failed.
+bool replaceSelf(const std::string& updaterFolder, const std::string& publisherKey);

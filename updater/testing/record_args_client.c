@@ -1,0 +1,29 @@
+/* A stand-in game client for tests: writes its arguments, one a line, to
+ * "client_args.txt" beside itself (argv[0] is the path it was started by),
+ * through a temporary name so a reader never sees half of it. */
+#include <stdio.h>
+#include <string.h>
+
+int main(int argc, char** argv) {
+    char folder[4096];
+    snprintf(folder, sizeof folder, "%s", argv[0]);
+    char* slash = strrchr(folder, '/');
+    if (slash) {
+        slash[1] = '\0';
+    } else {
+        folder[0] = '\0';
+    }
+    char temporary[4200];
+    char final[4200];
+    snprintf(temporary, sizeof temporary, "%sclient_args.tmp", folder);
+    snprintf(final, sizeof final, "%sclient_args.txt", folder);
+    FILE* out = fopen(temporary, "w");
+    if (!out) {
+        return 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        fprintf(out, "%s\n", argv[i]);
+    }
+    fclose(out);
+    return rename(temporary, final) == 0 ? 0 : 1;
+}

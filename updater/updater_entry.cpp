@@ -1,0 +1,56 @@
+#include "updater/updater_entry.h"
+
+#include <cstdio>
+
+#include "base/log.h"
+#include "base/logging.h"
+#include "updater/updater_constants.h"
+
+namespace {
+
+void startUpdaterLogging(const std::string& updaterFolder) {
+    startLogging(updaterFolder + kLogFileName);
+    setLevelSinks(DEBUG, "LOGSERVER");
+    setLevelSinks(ERR, "LOGSERVER,FILE");
+    setLevelSinks(FATAL, "LOGSERVER,FILE");
+}
+
+void writeToStandardError(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int runUpdater(platform::Desktop& desktop, UpdaterWindow::Road road,
+               const std::string& updaterFolder, const std::string& startParam) {
+    auto instance = platform::acquireSingleInstance(kInstanceMutexName);
+    if (!instance) {
+        desktop.showMessageBox(kSecondInstanceCaption, kSecondInstanceText,
+                               platform::MessageIcon::kError);
+        return 0;
+    }
+    if (updaterFolder.empty()) {
+        return 0;
+    }
+    startUpdaterLogging(updaterFolder);
+    logError(MAIN, "PARAM: %s", startParam.c_str());
+
+    UpdaterContext context{updaterFolder, startParam,
+                           loadDeploymentSettings(updaterFolder + "settings.ini")};
+    UpdaterWindow window(desktop, road, std::move(context), std::move(instance),
+                         &writeToStandardError);
+    if (!window.create()) {
+        return 0;
+    }
+    window.startUpdate();
+    return desktop.loop().run();
+}
+
+std::string parameterString(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        text += (i > 1 ? " " : "") + std::string(argv[i]);
+    }
+    return text;
+}
