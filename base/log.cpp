@@ -35,9 +35,13 @@ const char* logLevelName(int32_t level) {
     return level >= 0 && level < kLogLevelCount ? kLevelNames[level] : "";
 }
 
-void setLogHook(LogHook hook) { theHook.store(hook, std::memory_order_release); }
+void setLogHook(LogHook hook) {
+    theHook.store(hook, std::memory_order_release);
+}
 
-LogHook logHook() { return theHook.load(std::memory_order_acquire); }
+LogHook logHook() {
+    return theHook.load(std::memory_order_acquire);
+}
 
 void log(int32_t category, int32_t level, const char* format, ...) {
     va_list args;

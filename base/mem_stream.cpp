@@ -4,7 +4,7 @@
 #include <new>
 
 RefPtr<MemStream> MemStream::create(uint32_t size) {
-    void* block = ::operator new(sizeof(MemStream) + size_t{size} + 1, std::nothrow);
+    void* block = ::operator new (sizeof(MemStream) + size_t{size} + 1, std::nothrow);
     if (!block) {
         return {};
     }

@@ -9,7 +9,7 @@
 // then one NUL byte outside the size, so the contents read as C text.
 // Every downloaded body and every file read whole travels in one.
 class MemStream final : public CReferenced, public Stream {
-public:
+  public:
     // Empty when the block cannot be allocated. The contents are not cleared.
     static RefPtr<MemStream> create(uint32_t size);
 
@@ -28,7 +28,7 @@ public:
     bool write(uint32_t length, const void* bytes) override;
     bool read(uint32_t length, void* out) override;
 
-private:
+  private:
     explicit MemStream(uint32_t size);
 
     int32_t state_;

@@ -80,7 +80,10 @@ TEST(Stream, ShortStringsRoundTripAndAreCutAt255) {
 }
 
 TEST(Stream, ShortStringThatIsNotWholeReadsEmpty) {
-    auto stream = streamOf(std::string("\x05" "ab", 3));
+    auto stream =
+        streamOf(std::string("\x05"
+                             "ab",
+                             3));
     EXPECT_EQ(stream->readShortString(), "");
     auto tight = MemStream::create(3);
     tight->writeShortString("abcdef", 255);  // does not fit: skipped whole

@@ -58,9 +58,13 @@ bool makeDirsAlong(const std::string& path, bool includeLast) {
 
 }  // namespace
 
-bool makeDirs(const std::string& path) { return makeDirsAlong(path, true); }
+bool makeDirs(const std::string& path) {
+    return makeDirsAlong(path, true);
+}
 
-bool makeParentDirs(const std::string& filePath) { return makeDirsAlong(filePath, false); }
+bool makeParentDirs(const std::string& filePath) {
+    return makeDirsAlong(filePath, false);
+}
 
 bool fileExists(const std::string& path) {
     FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");

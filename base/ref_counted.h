@@ -8,7 +8,7 @@
 // integer: objects cross threads only by handing a RefPtr over at a quiet
 // moment, never by two threads retaining or releasing at once.
 class CReferenced {
-public:
+  public:
     CReferenced() = default;
     CReferenced(const CReferenced&) = delete;
     CReferenced& operator=(const CReferenced&) = delete;
@@ -23,13 +23,13 @@ public:
         return left;
     }
 
-private:
+  private:
     int32_t refCount_ = 0;
 };
 
 template <class T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(T* object) { assign(object); }  // NOLINT: taking a pointer is the point
     RefPtr(const RefPtr& other) { assign(other.object_); }
@@ -62,7 +62,7 @@ public:
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-private:
+  private:
     // Retain before release, so assigning the held pointer changes nothing
     // and an object reachable only through the old pointer survives.
     void assign(T* object) {

@@ -6,9 +6,9 @@
 
 // Abstract byte stream with separate read and write positions.
 class Stream {
-public:
+  public:
     enum State : int32_t {
-        kAtEnd = 2,          // the read position reached the end, or the stream is empty
+        kAtEnd = 2,  // the read position reached the end, or the stream is empty
         kDataAvailable = 4,
     };
 

@@ -17,7 +17,9 @@ void ThreadIf::start() {
     });
 }
 
-void ThreadIf::stop() { stopRequested = true; }
+void ThreadIf::stop() {
+    stopRequested = true;
+}
 
 void ThreadIf::joinThread() {
     if (!worker_.joinable()) {

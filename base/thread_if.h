@@ -9,7 +9,7 @@
 // joins. The flags are atomics because they are the only thing two threads
 // share without a lock.
 class ThreadIf {
-public:
+  public:
     ThreadIf() = default;
     ThreadIf(const ThreadIf&) = delete;
     ThreadIf& operator=(const ThreadIf&) = delete;
@@ -24,7 +24,7 @@ public:
 
     bool isRunning() const { return running.load(); }
 
-protected:
+  protected:
     virtual void thread() = 0;
     // Waits for the worker to return from thread(); no-op when none was started.
     void joinThread();
@@ -32,7 +32,7 @@ protected:
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
 
-private:
+  private:
     std::thread worker_;
 };
 

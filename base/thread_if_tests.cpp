@@ -10,7 +10,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class PollingWorker : public ThreadIf {
-public:
+  public:
     ~PollingWorker() override { stop(); }
     void stop() override {
         ThreadIf::stop();
@@ -18,7 +18,7 @@ public:
     }
     std::atomic<int> loops{0};
 
-protected:
+  protected:
     void thread() override {
         while (!stopRequested) {
             ++loops;
@@ -28,14 +28,14 @@ protected:
 };
 
 class OneShot : public ThreadIf {
-public:
+  public:
     ~OneShot() override { stop(); }
     void stop() override {
         ThreadIf::stop();
         joinThread();
     }
 
-protected:
+  protected:
     void thread() override {}
 };
 

@@ -3,7 +3,9 @@
 #include "base/log.h"
 #include "platform/files.h"
 
-VFile::~VFile() { close(); }
+VFile::~VFile() {
+    close();
+}
 
 void VFile::close() {
     if (handle) {

@@ -9,7 +9,7 @@
 // A stdio file with the system's numbered open modes. Callers write through
 // `handle` with fwrite; there is no write operation.
 class VFile {
-public:
+  public:
     enum Mode : uint32_t {
         kNameOnly = 1,        // only stores the path
         kRead = 2,            // "rb"
@@ -39,7 +39,7 @@ public:
 
     FILE* handle = nullptr;
 
-private:
+  private:
     bool openWith(const char* stdioMode, bool createWhenMissing);
 
     std::string path_;

@@ -10,7 +10,8 @@ function(vela_add_tests name)
 endfunction()
 
 # vela_add_fuzzer(NAME SOURCES files... LIBS libs...)
-# Only built when VELA_FUZZ is on (clang with libFuzzer).
+# Only built when VELA_FUZZ is on (clang with libFuzzer); the target `fuzzers`
+# builds them all. Seeds live in <module>/fuzz_corpus/<name>/.
 function(vela_add_fuzzer name)
   if(NOT VELA_FUZZ)
     return()
@@ -20,4 +21,19 @@ function(vela_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# vela_use_test_plugins(TARGET)
+# Gives a test program the fixture plug-ins of tests/support/plugins: their
+# paths arrive as VELA_PLUGIN_OK, VELA_PLUGIN_FAILS and VELA_PLUGIN_NO_INIT.
+function(vela_use_test_plugins target)
+  add_dependencies(${target} vela_plugin_ok vela_plugin_fails vela_plugin_no_init)
+  target_compile_definitions(${target} PRIVATE
+    VELA_PLUGIN_OK="$<TARGET_FILE:vela_plugin_ok>"
+    VELA_PLUGIN_FAILS="$<TARGET_FILE:vela_plugin_fails>"
+    VELA_PLUGIN_NO_INIT="$<TARGET_FILE:vela_plugin_no_init>")
 endfunction()

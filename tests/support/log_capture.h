@@ -7,7 +7,7 @@
 // Installs itself as the log hook for its lifetime and keeps every line, so
 // tests can check the exact log texts. One at a time per process.
 class LogCapture {
-public:
+  public:
     struct Line {
         int category;
         int level;
@@ -25,7 +25,7 @@ public:
     int count(const std::string& text) const;
     void clear();
 
-private:
+  private:
     static void hook(int category, int level, const char* text);
 
     mutable std::mutex mutex_;

@@ -20,7 +20,9 @@ TempDir::~TempDir() {
     }
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
     std::string full = file(name);

@@ -5,7 +5,7 @@
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,6 +18,6 @@ public:
     std::string write(const std::string& name, const std::string& bytes) const;
     static std::string read(const std::string& fullPath);
 
-private:
+  private:
     std::string path_;
 };

@@ -1,0 +1,58 @@
+#include "base/deployment_settings.h"
+
+#include <cstdlib>
+
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "base/vfile.h"
+
+namespace {
+
+std::string settingValue(const IniFile& ini, const char* key) {
+    std::string variable = "VELA_";
+    for (const char* c = key; *c; ++c) {
+        variable.push_back(static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c));
+    }
+    if (const char* overridden = std::getenv(variable.c_str())) {
+        return overridden;
+    }
+    return ini.get("deployment", key);
+}
+
+bool isAbsolute(const std::string& path) {
+    return !path.empty() &&
+           (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+
+std::string folderOf(const std::string& path) {
+    size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+}  // namespace
+
+DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
+    IniFile ini;
+    VFile file;
+    if (file.open(iniPath, VFile::kRead)) {
+        RefPtr<MemStream> contents = file.readAll();
+        ini.parse(contents.get());
+    }
+    DeploymentSettings settings;
+    settings.contentServerHost = settingValue(ini, "content_server_host");
+    settings.publisherKey = settingValue(ini, "publisher_key");
+    settings.newsPageUrl = settingValue(ini, "news_page_url");
+    settings.analyticsEndpoint = settingValue(ini, "analytics_endpoint");
+    settings.analyticsAppKey = settingValue(ini, "analytics_app_key");
+    settings.analyticsSecret = settingValue(ini, "analytics_secret");
+    settings.officialSiteHost = settingValue(ini, "official_site_host");
+    settings.partnerLoginHost = settingValue(ini, "partner_login_host");
+    if (!settings.publisherKey.empty() && !isAbsolute(settings.publisherKey)) {
+        settings.publisherKey = folderOf(iniPath) + settings.publisherKey;
+    }
+    return settings;
+}
+
+DeploymentSettings loadDeploymentSettings() {
+    return loadDeploymentSettings(programFolder() + "settings.ini");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// Values that differ between deployments of the same build: hosts, the
+// publisher key, the analytics account. Read from the [deployment] section of
+// "settings.ini" in the program's folder; an environment variable VELA_<KEY>
+// (the key in upper case) overrides each one. The analytics secret is never
+// logged or printed.
+struct DeploymentSettings {
+    std::string contentServerHost;  // content_server_host
+    std::string publisherKey;       // publisher_key: path of a PEM public key, made absolute
+    std::string newsPageUrl;        // news_page_url
+    std::string analyticsEndpoint;  // analytics_endpoint
+    std::string analyticsAppKey;    // analytics_app_key
+    std::string analyticsSecret;    // analytics_secret
+    std::string officialSiteHost;   // official_site_host
+    std::string partnerLoginHost;   // partner_login_host
+};
+
+// A missing file gives empty values (then only the environment counts).
+// A relative publisher_key is taken relative to the folder of iniPath.
+DeploymentSettings loadDeploymentSettings(const std::string& iniPath);
+// programFolder() + "settings.ini"
+DeploymentSettings loadDeploymentSettings();

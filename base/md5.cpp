@@ -1,0 +1,51 @@
+#include "base/md5.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "base/vfile.h"
+
+namespace {
+
+// Large enough that the digest, not the read calls, sets the pace; the block
+// size has no effect on the result.
+constexpr size_t kReadBlockSize = 256 * 1024;
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+std::string toHex(const unsigned char* bytes, unsigned int count) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(count * 2);
+    for (unsigned int i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string md5OfFile(const std::string& path) {
+    DigestContext context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+        return {};
+    }
+    VFile file;
+    if (file.open(path, VFile::kRead)) {
+        auto block = std::make_unique_for_overwrite<unsigned char[]>(kReadBlockSize);
+        while (size_t got = file.readBlock(block.get(), kReadBlockSize)) {
+            EVP_DigestUpdate(context.get(), block.get(), got);
+        }
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1) {
+        return {};
+    }
+    return toHex(digest, digestLength);
+}

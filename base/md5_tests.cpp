@@ -1,0 +1,51 @@
+#include "base/md5.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr char kMd5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
+
+struct Md5Case {
+    const char* name;
+    std::string contents;
+    const char* digest;
+};
+
+void PrintTo(const Md5Case& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The test suite of RFC 1321, plus one file that spans several read blocks
+// and ends in the middle of one.
+const Md5Case kCases[] = {
+    {"Empty", "", kMd5OfNothing},
+    {"OneLetter", "a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"Abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"MessageDigest", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"Alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"Digits80", "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+    {"MillionA", std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
+    {"Binary", std::string("\0\xff\0", 3), "b2b237a1bbd9c57b93b952c24e7936a8"},
+};
+
+class Md5OfFile : public testing::TestWithParam<Md5Case> {};
+
+TEST_P(Md5OfFile, DigestsTheWholeFile) {
+    TempDir dir;
+    EXPECT_EQ(md5OfFile(dir.write("f", GetParam().contents)), GetParam().digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, Md5OfFile, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Md5OfFile, AFileThatCannotBeOpenedDigestsNothing) {
+    TempDir dir;
+    EXPECT_EQ(md5OfFile(dir.file("missing")), kMd5OfNothing);
+    EXPECT_EQ(md5OfFile(dir.path()), kMd5OfNothing);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "engine/local_record.h"
+
+#include <cstring>
+
+#include "base/encrypt_client.h"
+#include "base/vfile.h"
+#include "engine/manifest.h"
+#include "engine/manifest_writer.h"
+
+namespace {
+
+using HeaderBytes = uint8_t[kRecordHeaderLength];
+
+uint32_t readLittleEndian(const uint8_t* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+void writeLittleEndian(uint8_t* bytes, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+RecordHeader decodeHeader(const HeaderBytes bytes) {
+    RecordHeader header;
+    header.magic = static_cast<uint16_t>(readLittleEndian(bytes, 2));
+    header.reserved = static_cast<uint16_t>(readLittleEndian(bytes + 2, 2));
+    header.bodyLength = readLittleEndian(bytes + 4, 4);
+    header.writing = static_cast<uint16_t>(readLittleEndian(bytes + 8, 2));
+    return header;
+}
+
+void encodeHeader(uint32_t bodyLength, bool writing, HeaderBytes bytes) {
+    std::memset(bytes, 0, kRecordHeaderLength);
+    writeLittleEndian(bytes, kRecordMagic, 2);
+    writeLittleEndian(bytes + 4, bodyLength, 4);
+    writeLittleEndian(bytes + 8, writing ? 1 : 0, 2);
+}
+
+// Both directions of the scrambler are the same function from its initial
+// state, and each use starts there.
+void scramble(std::string& bytes, CEncryptClient::Direction direction) {
+    CEncryptClient cipher;
+    cipher.scramble(direction, bytes.data(), bytes.size(), CEncryptClient::kRewind);
+}
+
+RecordState readBody(VFile& file, RecordContents& contents) {
+    HeaderBytes bytes;
+    if (file.readBlock(bytes, sizeof bytes) != sizeof bytes) {
+        return RecordState::kShortHeader;
+    }
+    contents.header = decodeHeader(bytes);
+    if (contents.header.magic != kRecordMagic) {
+        return RecordState::kWrongMagic;
+    }
+    if (contents.header.writing != 0) {
+        return RecordState::kBeingWritten;
+    }
+    if (contents.header.bodyLength > kMaxRecordBodyLength) {
+        return RecordState::kBodyTooLong;
+    }
+    contents.body.resize(contents.header.bodyLength);
+    if (file.readBlock(contents.body.data(), contents.body.size()) != contents.body.size()) {
+        contents.body.clear();
+        return RecordState::kShortBody;
+    }
+    scramble(contents.body, CEncryptClient::kReceive);
+    return RecordState::kValid;
+}
+
+bool writeAll(FILE* handle, const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        size_t written = std::fwrite(bytes, 1, length, handle);
+        if (written == 0) {
+            return false;
+        }
+        bytes += written;
+        length -= written;
+    }
+    return true;
+}
+
+bool writeRecordFile(VFile& file, const std::string& body) {
+    HeaderBytes header;
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    encodeHeader(length, true, header);
+    if (!writeAll(file.handle, header, sizeof header) ||
+        !writeAll(file.handle, body.data(), body.size()) ||
+        std::fseek(file.handle, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    encodeHeader(length, false, header);
+    return writeAll(file.handle, header, sizeof header) && std::fflush(file.handle) == 0;
+}
+
+}  // namespace
+
+const char* describeRecordState(RecordState state) {
+    switch (state) {
+        case RecordState::kValid:
+            return "valid";
+        case RecordState::kMissing:
+            return "the file cannot be opened";
+        case RecordState::kShortHeader:
+            return "the file is shorter than the 74-byte header";
+        case RecordState::kWrongMagic:
+            return "the header does not start with the record's magic number";
+        case RecordState::kBeingWritten:
+            return "the writing flag is set: a write was interrupted";
+        case RecordState::kBodyTooLong:
+            return "the body length exceeds 100000 bytes";
+        case RecordState::kShortBody:
+            return "the body is shorter than the header says";
+        case RecordState::kNotWellFormed:
+            return "the body is not well-formed XML";
+    }
+    return "unknown";
+}
+
+RecordContents inspectLocalRecord(const std::string& path) {
+    RecordContents contents;
+    VFile file;
+    if (!file.open(path, VFile::kRead)) {
+        return contents;
+    }
+    contents.state = readBody(file, contents);
+    if (contents.state == RecordState::kValid &&
+        !parseManifest(contents.body.data(), contents.body.size(), VariantSupport::kOff,
+                       contents.items)) {
+        contents.state = RecordState::kNotWellFormed;
+    }
+    return contents;
+}
+
+std::vector<FileItem> readLocalRecord(const std::string& path) {
+    return inspectLocalRecord(path).items;
+}
+
+RecordWrite writeLocalRecord(const std::string& path, const std::vector<FileItem>& items) {
+    std::string body = printManifest(items, ManifestStyle::kLocalRecord);
+    if (body.size() > kMaxRecordBodyLength) {
+        return RecordWrite::kNotWritten;
+    }
+    scramble(body, CEncryptClient::kSend);
+    VFile file;
+    if (!file.open(path, VFile::kCreate)) {
+        return RecordWrite::kCannotOpen;
+    }
+    bool written = writeRecordFile(file, body);
+    // Closing flushes what stdio still holds; a full disk may only show here.
+    bool closed = std::fclose(file.handle) == 0;
+    file.handle = nullptr;
+    return written && closed ? RecordWrite::kWritten : RecordWrite::kNotWritten;
+}

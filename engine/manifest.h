@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/file_item.h"
+
+// Version manifests: the XML list of the files of a version,
+//
+//   <s3ver><programe><file name="..." ver="3" file="data/map.pak" .../>...
+//
+// The same structure is the body of the local version record.
+
+// Only the launcher's engine knows variant sets; elsewhere "verdata" is not
+// read, so an item never refers to one.
+enum class VariantSupport { kOff, kOn };
+
+// A manifest from the content server starts with exactly these bytes: no
+// declaration, no byte-order mark, no blanks. Anything else is not trusted to
+// be one (a hijacked name server answers with someone else's page).
+bool startsLikeManifest(const char* text, size_t length);
+
+// Appends the file items of the text in document order. Items without a
+// name, ver or file, and items whose file or path could lead outside the
+// local folder, are left out. A text without the s3ver root or its programe
+// element gives no items. False, appending nothing, when the text is not
+// well-formed XML.
+bool parseManifest(const char* text, size_t length, VariantSupport variants,
+                   std::vector<FileItem>& items);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/window_post.h"
+
+// The engine's one message to its window. wParam says what happened:
+constexpr uint32_t UPDATE_MSG = platform::kUserMessageBase + 1;
+
+enum UpdateCode : uintptr_t {
+    kUpdateDone = 0,            // every item installed and recorded
+    kUpdateFailed = 1,          // lParam: a FailureStage; the reason is in errorText
+    kUpdateItem = 2,            // lParam: n * 65536 + i, item i of the n of the last phase
+    kUpdatePercent = 3,         // lParam: 0..100 of the transfer in progress
+    kUpdateLoadingPicture = 4,  // the loading picture is current
+    kUpdateTotalKB = 6,         // lParam: sum of the sizes of all manifest items
+    kUpdatePresentKB = 7,       // lParam: size already present
+};
+
+enum FailureStage : intptr_t {
+    kFailedLater = 0,
+    kManifestNotFetched = 1,
+    kNotAManifest = 2,
+};
+
+// The user's text of the last failure: written by the engine's thread, read
+// by the window's thread when the failure message arrives.
+class ErrorText {
+  public:
+    void set(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ = text;
+    }
+    std::string get() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// Posts UPDATE_MSG to the window given, or nowhere when there is none.
+// Callable from any thread.
+class UpdateReporter {
+  public:
+    UpdateReporter(platform::PostTarget* window, ErrorText& errorText)
+        : window_(window), errorText_(&errorText) {}
+
+    void post(UpdateCode code, intptr_t lParam) const {
+        if (window_) {
+            window_->post(UPDATE_MSG, code, lParam);
+        }
+    }
+    // The text is in place before the message leaves, so the window finds
+    // it when the message arrives.
+    void fail(const std::string& text, FailureStage stage) const {
+        errorText_->set(text);
+        post(kUpdateFailed, stage);
+    }
+
+  private:
+    platform::PostTarget* window_;
+    ErrorText* errorText_;
+};

@@ -1,0 +1,372 @@
+#include "engine/update_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "base/deployment_settings.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "engine/archive_extraction.h"
+#include "engine/local_record.h"
+#include "engine/variant_table.h"
+#include "engine/version_decision.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int32_t kManifestTimeoutMs = 5000;
+constexpr uint32_t kManifestAttempts = 10;
+constexpr int32_t kItemTimeoutMs = 10000;
+constexpr uint32_t kItemAttempts = 999;
+
+// An archive is fetched until it arrives; the pauses keep a failing server
+// from being hammered while staying short enough not to be noticed.
+constexpr uint32_t kFirstRetryPauseMs = 100;
+constexpr uint32_t kLongestRetryPauseMs = 3200;
+constexpr uint32_t kLockPollMs = 20;
+
+constexpr char kArchiveValue[] = "1";
+
+constexpr char kManifestNotFetchedText[] = "获取版本错误，请检查网络重试";
+constexpr char kNotAManifestText[] =
+    "获取版本错误，请检查hosts文件是否正确或遭DNS劫持，如需帮忙请联系客服";
+constexpr char kFetchFailedText[] = "下载版本错误";
+constexpr char kUnpackText[] = "解包错误";
+constexpr char kRecordNotOpenedText[] = "更新版本文件错误";
+constexpr char kRecordNotWrittenText[] = "版本文件写入错误";
+
+bool endsWithSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+void removeFile(const std::string& path) {
+    std::remove(platform::nativePath(path).c_str());
+}
+
+intptr_t kilobytes(int64_t bytes) {
+    return static_cast<intptr_t>(static_cast<uint32_t>(bytes / 1024));
+}
+
+}  // namespace
+
+UpdateThread::UpdateThread()
+    : publisherKey_(loadDeploymentSettings().publisherKey), extractorPath_(defaultExtractorPath()) {
+    itemHttp_.callback = this;
+    itemHttp_.speedTracking = true;
+}
+
+UpdateThread::~UpdateThread() {
+    stop();
+}
+
+void UpdateThread::setLocalRoot(const std::string& folder) {
+    localRoot_ = folder;
+    if (!endsWithSeparator(localRoot_)) {
+        localRoot_ += '/';
+    }
+}
+
+void UpdateThread::setServer(const std::string& server) {
+    size_t slash = server.find('/');
+    if (slash == std::string::npos) {
+        host_ = server;
+        serverPath_ = "/";
+        return;
+    }
+    host_ = server.substr(0, slash);
+    serverPath_ = server.substr(slash);
+    if (!endsWithSeparator(serverPath_)) {
+        serverPath_ += '/';
+    }
+}
+
+void UpdateThread::setVersionFile(const std::string& name) {
+    versionFile_ = name;
+}
+
+void UpdateThread::setWindow(platform::PostTarget* window) {
+    window_ = window;
+}
+
+void UpdateThread::start() {
+    itemHttp_.abortRequested = false;
+    manifestHttp_.abortRequested = false;
+    ThreadIf::start();
+}
+
+void UpdateThread::stop() {
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        ThreadIf::stop();
+    }
+    stopSignal_.notify_all();
+    manifestHttp_.abort();
+    itemHttp_.abort();
+    joinThread();
+}
+
+bool UpdateThread::waitForStop(uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    return stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                [this] { return stopRequested.load(); });
+}
+
+void UpdateThread::onProgress(int32_t percentage) {
+    reporter().post(kUpdatePercent, percentage);
+}
+
+void UpdateThread::thread() {
+    makeDirs(localRoot_);
+    std::string recordPath = localRoot_ + versionFile_;
+    normalizeSeparators(recordPath, true);
+    platform::FileLock folderLock;
+    if (lockFolder(folderLock, recordPath)) {
+        work(recordPath);
+    }
+}
+
+// A folder where no lock file can be made is updated without one, as a
+// system that cannot create the named lock would.
+bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recordPath) {
+    if (!lock.open(recordPath + ".lock")) {
+        return true;
+    }
+    while (!lock.tryLock()) {
+        if (waitForStop(kLockPollMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UpdateThread::work(const std::string& recordPath) {
+    remoteItems_.clear();
+    if (!fetchManifest()) {
+        return;
+    }
+    localItems_ = readLocalRecord(recordPath);
+    localIndex_.clear();
+    for (size_t i = 0; i < localItems_.size(); ++i) {
+        localIndex_.emplace(localItems_[i].name, i);
+    }
+    Run run{recordPath, {}, ItemInstaller(localRoot_, publisherKey_, reporter()), reporter()};
+    if (plan(run) && installLoadingPicture(run) && installArchives(run)) {
+        installRemaining(run);
+    }
+}
+
+bool UpdateThread::fetchManifest() {
+    const std::string path = serverPath_ + versionFile_;
+    RefPtr<MemStream> text =
+        manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
+    if (!text) {
+        log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
+            path.c_str());
+        reporter().fail(kManifestNotFetchedText, kManifestNotFetched);
+        return false;
+    }
+    if (!startsLikeManifest(text->data(), text->size()) ||
+        !parseManifest(text->data(), text->size(), variants_, remoteItems_)) {
+        log(RES, ERR, "Get config file err2 _serverIp:%s _configFile:%s", host_.c_str(),
+            path.c_str());
+        reporter().fail(kNotAManifestText, kNotAManifest);
+        return false;
+    }
+    return true;
+}
+
+bool UpdateThread::plan(Run& run) {
+    int64_t total = 0;
+    int64_t queued = 0;
+    for (FileItem& remote : remoteItems_) {
+        if (!remote.size.empty()) {
+            total += decimalValue(remote.size);
+        }
+        auto local = localIndex_.find(remote.name);
+        if (!remote.verdata.empty() && !chooseVariantOf(remote)) {
+            return false;
+        }
+        if (needsFetch(remote, local == localIndex_.end() ? nullptr : &localItems_[local->second],
+                       localRoot_)) {
+            run.queue.push_back(remote);
+            queued += decimalValue(remote.size);
+        }
+    }
+    if (!run.queue.empty()) {
+        if (total != 0) {
+            run.reporter.post(kUpdateTotalKB, kilobytes(total));
+        }
+        if (queued != 0) {
+            run.reporter.post(kUpdatePresentKB, kilobytes(total - queued));
+        }
+    }
+    return true;
+}
+
+bool UpdateThread::chooseVariantOf(FileItem& item) {
+    if (!variantTableLoaded_ && !loadVariantTable(item.verdata)) {
+        return false;
+    }
+    if (!chooseVariant(variantTable_, selectorValue_, item)) {
+        log(RES, ERR, "Get ver amount err: %s", item.name.c_str());
+        reporter().fail(kFetchFailedText, kFailedLater);
+        return false;
+    }
+    return true;
+}
+
+// The first variant set met names the one table of the run.
+bool UpdateThread::loadVariantTable(const std::string& verdata) {
+    const std::string path = variantFolder(verdata) + "config.ini";
+    RefPtr<MemStream> text =
+        manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
+    if (!text) {
+        log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
+        reporter().fail(kFetchFailedText, kFailedLater);
+        return false;
+    }
+    VariantSelector selector = variantSelector();
+    if (!selector) {
+        log(RES, ERR, "Get func err!");
+        reporter().fail(kFetchFailedText, kFailedLater);
+        return false;
+    }
+    variantTableLoaded_ = true;
+    selectorValue_ = static_cast<uint32_t>(selector());
+    variantTable_.parse(text.get());
+    return true;
+}
+
+bool UpdateThread::installLoadingPicture(Run& run) {
+    auto picture = std::find_if(run.queue.begin(), run.queue.end(), [](const FileItem& item) {
+        return item.name == kLoadingPictureName;
+    });
+    if (picture == run.queue.end()) {
+        run.reporter.post(kUpdateLoadingPicture, 0);
+        return true;
+    }
+    if (stopRequested) {
+        return false;
+    }
+    if (!fetchItem(*picture)) {
+        run.reporter.fail(kFetchFailedText, kFailedLater);
+        return false;
+    }
+    if (run.installer.install(*picture)) {
+        record(*picture);
+    }
+    run.queue.erase(picture);
+    return true;
+}
+
+bool UpdateThread::installArchives(Run& run) {
+    std::vector<FileItem> others;
+    for (FileItem& item : run.queue) {
+        if (item.unzip != kArchiveValue) {
+            others.push_back(std::move(item));
+        } else if (!installArchive(run, item)) {
+            return false;
+        }
+    }
+    run.queue = std::move(others);
+    return true;
+}
+
+bool UpdateThread::installArchive(Run& run, FileItem& item) {
+    if (!fetchArchiveUntilStopped(item)) {
+        return false;
+    }
+    run.reporter.post(kUpdatePresentKB, kilobytes(decimalValue(item.size)));
+    if (run.installer.install(item)) {
+        item.data.reset();
+        const std::string archive = targetPath(localRoot_, item);
+        if (extractArchive(extractorPath_, archive, "", localRoot_)) {
+            record(item);
+        } else {
+            run.reporter.fail(kUnpackText, kFailedLater);
+        }
+        removeFile(archive);
+    }
+    writeRecord(run);
+    return true;
+}
+
+bool UpdateThread::fetchArchiveUntilStopped(FileItem& item) {
+    uint32_t pause = kFirstRetryPauseMs;
+    while (!stopRequested) {
+        if (fetchItem(item)) {
+            return true;
+        }
+        if (waitForStop(pause)) {
+            break;
+        }
+        pause = std::min(pause * 2, kLongestRetryPauseMs);
+    }
+    return false;
+}
+
+void UpdateThread::installRemaining(Run& run) {
+    const intptr_t count = static_cast<intptr_t>(run.queue.size());
+    for (intptr_t i = 0; i < count; ++i) {
+        run.reporter.post(kUpdateItem, count * 65536 + i + 1);
+        if (stopRequested) {
+            return;
+        }
+        if (!fetchItem(run.queue[i])) {
+            run.reporter.fail(kFetchFailedText, kFailedLater);
+            return;
+        }
+    }
+    if (count > 0) {
+        removeFile(run.recordPath);
+    }
+    for (FileItem& item : run.queue) {
+        if (!run.installer.install(item)) {
+            return;
+        }
+        record(std::move(item));
+    }
+    if (count > 0) {
+        writeRecord(run);
+    }
+    run.reporter.post(kUpdateDone, 0);
+}
+
+// A failed fetch is logged here; the caller decides what it means.
+bool UpdateThread::fetchItem(FileItem& item) {
+    const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
+    RefPtr<MemStream> data = itemHttp_.request(host_, path, kItemTimeoutMs, kItemAttempts, 0, -1);
+    if (!data) {
+        log(MAIN, ERR, "install file item %s err", item.name.c_str());
+        return false;
+    }
+    item.data = data;
+    return true;
+}
+
+// Installed data is not needed again; dropping it keeps only the items not
+// yet written in memory.
+void UpdateThread::record(FileItem item) {
+    item.data.reset();
+    auto found = localIndex_.find(item.name);
+    if (found != localIndex_.end()) {
+        localItems_[found->second] = std::move(item);
+        return;
+    }
+    localIndex_.emplace(item.name, localItems_.size());
+    localItems_.push_back(std::move(item));
+}
+
+void UpdateThread::writeRecord(const Run& run) {
+    switch (writeLocalRecord(run.recordPath, localItems_)) {
+        case RecordWrite::kWritten:
+            return;
+        case RecordWrite::kCannotOpen:
+            run.reporter.fail(kRecordNotOpenedText, kFailedLater);
+            return;
+        case RecordWrite::kNotWritten:
+            run.reporter.fail(kRecordNotWrittenText, kFailedLater);
+            return;
+    }
+}

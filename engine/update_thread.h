@@ -1,0 +1,123 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/ini_file.h"
+#include "base/thread_if.h"
+#include "engine/file_item.h"
+#include "engine/item_installer.h"
+#include "engine/manifest.h"
+#include "engine/update_messages.h"
+#include "net/vhttp.h"
+#include "platform/file_lock.h"
+
+// The update engine: a worker that brings one local folder up to the version
+// manifest on the content server. It fetches the manifest, compares it with
+// the local version record, fetches what is missing, out of date or damaged,
+// installs it, records it and reports each step to its window by posting
+// UPDATE_MSG (see update_messages.h).
+//
+// Order of work: the loading picture first, then the archives one at a time
+// (fetched, extracted, recorded), then every other changed file, all fetched
+// into memory before the first is written. The local record is deleted
+// before that last writing starts and written again after it, so a run that
+// dies in between leaves every item to be checked again.
+//
+// Two engines never work on one folder at once, in one process or in two:
+// the second waits for the first at a lock named after the local record.
+//
+// The owner configures the engine before start() and leaves it alone while
+// it runs; stop() may come from any thread at any time.
+class UpdateThread : public ThreadIf, public IHttpCallback {
+  public:
+    UpdateThread();
+    ~UpdateThread() override;
+
+    // The folder to update; a separator is added when missing.
+    void setLocalRoot(const std::string& folder);
+    // "host[:port]/path/of/the/version/folder/"
+    void setServer(const std::string& server);
+    // The manifest on the server and the local record: "s3ver.dat" unless set.
+    void setVersionFile(const std::string& name);
+    void setWindow(platform::PostTarget* window);
+    // Variant sets are the launcher's: elsewhere "verdata" is ignored.
+    void setVariantSupport(VariantSupport support) { variants_ = support; }
+    // The public key that delivered plug-ins must be signed with; the
+    // deployment settings' publisher key unless set.
+    void setPublisherKey(const std::string& path) { publisherKey_ = path; }
+    void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
+
+    // Starts a run on a new thread.
+    void start();
+    // Breaks off the transfers in progress and waits until the worker has
+    // ended. Also ends a wait for another engine's lock on the folder.
+    void stop() override;
+
+    // The user's text of the last failure; read it after a failure message.
+    std::string errorText() const { return errorText_.get(); }
+
+    // The item client: the launcher pauses it, limits its rate and shows its
+    // rate readout while the engine runs.
+    VHttp& itemClient() { return itemHttp_; }
+
+    // What the last run installed and recorded.
+    const std::vector<FileItem>& localItems() const { return localItems_; }
+
+  protected:
+    void thread() override;
+    void onProgress(int32_t percentage) override;
+
+  private:
+    // What one run works through: its queue and where its record lives.
+    struct Run {
+        std::string recordPath;
+        std::vector<FileItem> queue;
+        ItemInstaller installer;
+        UpdateReporter reporter;
+    };
+
+    void work(const std::string& recordPath);
+    bool fetchManifest();
+    bool plan(Run& run);
+    bool chooseVariantOf(FileItem& item);
+    bool loadVariantTable(const std::string& verdata);
+    bool installLoadingPicture(Run& run);
+    bool installArchives(Run& run);
+    bool installArchive(Run& run, FileItem& item);
+    void installRemaining(Run& run);
+    bool fetchItem(FileItem& item);
+    bool fetchArchiveUntilStopped(FileItem& item);
+    void record(FileItem item);
+    void writeRecord(const Run& run);
+    bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
+    UpdateReporter reporter() { return UpdateReporter(window_, errorText_); }
+    // Waits up to milliseconds; returns early, true, once stop() was called.
+    bool waitForStop(uint32_t milliseconds);
+
+    std::vector<FileItem> localItems_;
+    std::unordered_map<std::string, size_t> localIndex_;  // first local item of each name
+    std::vector<FileItem> remoteItems_;
+    std::string localRoot_;
+    std::string host_;
+    std::string serverPath_;
+    std::string versionFile_ = "s3ver.dat";
+    VHttp itemHttp_;
+    VHttp manifestHttp_;
+    platform::PostTarget* window_ = nullptr;
+    VariantSupport variants_ = VariantSupport::kOff;
+    IniFile variantTable_;
+    bool variantTableLoaded_ = false;
+    uint32_t selectorValue_ = 0;
+    std::string publisherKey_;
+    std::string extractorPath_;
+
+    ErrorText errorText_;
+
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
+};

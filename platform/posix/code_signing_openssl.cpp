@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/code_signing.h"
+#include "platform/files.h"
+#include "platform/posix/embedded_signature.h"
+#include "platform/posix/mapped_file.h"
+#include "platform/posix/openssl_keys.h"
+
+namespace platform {
+
+namespace {
+
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileClose>;
+
+FilePtr createForWriting(const std::string& path, mode_t mode) {
+    int descriptor =
+        ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    // An existing file keeps its old permissions through O_CREAT.
+    ::fchmod(descriptor, mode);
+    FilePtr file(::fdopen(descriptor, "w"));
+    if (!file) {
+        ::close(descriptor);
+    }
+    return file;
+}
+
+bool writeKey(const std::string& path, EVP_PKEY* key, bool isPrivate) {
+    FilePtr file = createForWriting(path, isPrivate ? 0600 : 0644);
+    if (!file) {
+        return false;
+    }
+    int written = isPrivate
+                      ? PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                      : PEM_write_PUBKEY(file.get(), key);
+    return written == 1 && std::fclose(file.release()) == 0;
+}
+
+std::string systemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool sign(EVP_PKEY* key, const uint8_t* data, size_t size, std::vector<uint8_t>& signature) {
+    MdCtxPtr context(EVP_MD_CTX_new());
+    size_t length = embedded_signature::kEd25519Length;
+    signature.resize(length);
+    bool ok = context && EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
+              EVP_DigestSign(context.get(), signature.data(), &length, data, size) == 1 &&
+              length == embedded_signature::kEd25519Length;
+    ERR_clear_error();
+    return ok;
+}
+
+bool replaceBlock(const std::string& path, size_t signedLength, const std::string& block) {
+    int descriptor = ::open(nativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    off_t end = static_cast<off_t>(signedLength);
+    bool ok =
+        ::ftruncate(descriptor, end) == 0 &&
+        ::pwrite(descriptor, block.data(), block.size(), end) == static_cast<ssize_t>(block.size());
+    return ::close(descriptor) == 0 && ok;
+}
+
+}  // namespace
+
+bool generateSigningKeys(const std::string& privateKeyPath, const std::string& publicKeyPath,
+                         std::string& error) {
+    PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+    ERR_clear_error();
+    if (!key) {
+        error = "cannot generate an Ed25519 key";
+        return false;
+    }
+    if (!writeKey(privateKeyPath, key.get(), true)) {
+        error = systemError("cannot write", privateKeyPath);
+        return false;
+    }
+    if (!writeKey(publicKeyPath, key.get(), false)) {
+        error = systemError("cannot write", publicKeyPath);
+        return false;
+    }
+    return true;
+}
+
+bool signFile(const std::string& filePath, const std::string& privateKeyPath, std::string& error) {
+    PkeyPtr key = loadEd25519PrivateKey(privateKeyPath);
+    if (!key) {
+        error = "no Ed25519 private key in " + privateKeyPath;
+        return false;
+    }
+    MappedFile file;
+    if (!file.open(filePath)) {
+        error = systemError("cannot read", filePath);
+        return false;
+    }
+    auto old = embedded_signature::findBlock(file.data(), file.size());
+    size_t signedLength = old ? old->signedLength : file.size();
+    std::vector<uint8_t> signature;
+    if (!sign(key.get(), file.data(), signedLength, signature)) {
+        error = "signing failed for " + filePath;
+        return false;
+    }
+    file.close();
+    std::string block = embedded_signature::makeBlock(signature.data(), signature.size());
+    if (!replaceBlock(filePath, signedLength, block)) {
+        error = systemError("cannot write", filePath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

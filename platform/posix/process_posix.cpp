@@ -1,0 +1,76 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Points the child's standard streams at /dev/null; owns the spawn actions.
+class QuietStreams {
+  public:
+    QuietStreams() {
+        valid_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+        valid_ = valid_ &&
+                 ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                 ::posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                 ::posix_spawn_file_actions_adddup2(&actions_, 1, 2) == 0;
+    }
+    ~QuietStreams() { ::posix_spawn_file_actions_destroy(&actions_); }
+    QuietStreams(const QuietStreams&) = delete;
+    QuietStreams& operator=(const QuietStreams&) = delete;
+
+    bool valid() const { return valid_; }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_{};
+    bool valid_ = false;
+};
+
+}  // namespace
+
+ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
+    ProcessOutcome outcome;
+    if (arguments.empty()) {
+        outcome.startError = EINVAL;
+        return outcome;
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    QuietStreams streams;
+    if (!streams.valid()) {
+        outcome.startError = ENOMEM;
+        return outcome;
+    }
+    pid_t child = 0;
+    int error = ::posix_spawn(&child, argv[0], streams.get(), nullptr, argv.data(), environ);
+    if (error != 0) {
+        outcome.startError = error;
+        return outcome;
+    }
+    outcome.started = true;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return outcome;
+        }
+    }
+    if (WIFEXITED(status)) {
+        outcome.exited = true;
+        outcome.exitStatus = WEXITSTATUS(status);
+    }
+    return outcome;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starting helper programs. The program gets its arguments as a vector, so no
+// shell ever reinterprets a path with blanks or quotes in it.
+namespace platform {
+
+struct ProcessOutcome {
+    bool started = false;
+    int startError = 0;  // the system's error number when not started
+    // Only meaningful once started: a program ended by a signal did not exit.
+    bool exited = false;
+    int exitStatus = -1;
+};
+
+// Runs arguments[0] with the rest as its arguments, in the caller's
+// environment and current folder, with no window and no terminal: its input
+// is empty and its output goes nowhere. Waits until it has ended.
+ProcessOutcome runAndWait(const std::vector<std::string>& arguments);
+
+}  // namespace platform
