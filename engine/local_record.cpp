@@ -1,6 +1,7 @@
 #include "engine/local_record.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "base/encrypt_client.h"
 #include "base/vfile.h"
@@ -25,7 +26,7 @@ void writeLittleEndian(uint8_t* bytes, uint32_t value, int count) {
     }
 }
 
-RecordHeader decodeHeader(const HeaderBytes bytes) {
+RecordHeader decodeHeader(const uint8_t* bytes) {
     RecordHeader header;
     header.magic = static_cast<uint16_t>(readLittleEndian(bytes, 2));
     header.reserved = static_cast<uint16_t>(readLittleEndian(bytes + 2, 2));
@@ -48,12 +49,11 @@ void scramble(std::string& bytes, CEncryptClient::Direction direction) {
     cipher.scramble(direction, bytes.data(), bytes.size(), CEncryptClient::kRewind);
 }
 
-RecordState readBody(VFile& file, RecordContents& contents) {
-    HeaderBytes bytes;
-    if (file.readBlock(bytes, sizeof bytes) != sizeof bytes) {
+RecordState decodeInto(std::string_view bytes, RecordContents& contents) {
+    if (bytes.size() < kRecordHeaderLength) {
         return RecordState::kShortHeader;
     }
-    contents.header = decodeHeader(bytes);
+    contents.header = decodeHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
     if (contents.header.magic != kRecordMagic) {
         return RecordState::kWrongMagic;
     }
@@ -63,12 +63,15 @@ RecordState readBody(VFile& file, RecordContents& contents) {
     if (contents.header.bodyLength > kMaxRecordBodyLength) {
         return RecordState::kBodyTooLong;
     }
-    contents.body.resize(contents.header.bodyLength);
-    if (file.readBlock(contents.body.data(), contents.body.size()) != contents.body.size()) {
-        contents.body.clear();
+    if (bytes.size() - kRecordHeaderLength < contents.header.bodyLength) {
         return RecordState::kShortBody;
     }
+    contents.body.assign(bytes.substr(kRecordHeaderLength, contents.header.bodyLength));
     scramble(contents.body, CEncryptClient::kReceive);
+    if (!parseManifest(contents.body.data(), contents.body.size(), VariantSupport::kOff,
+                       contents.items)) {
+        return RecordState::kNotWellFormed;
+    }
     return RecordState::kValid;
 }
 
@@ -122,19 +125,24 @@ const char* describeRecordState(RecordState state) {
     return "unknown";
 }
 
-RecordContents inspectLocalRecord(const std::string& path) {
+RecordContents decodeLocalRecord(std::string_view bytes) {
     RecordContents contents;
-    VFile file;
-    if (!file.open(path, VFile::kRead)) {
-        return contents;
-    }
-    contents.state = readBody(file, contents);
-    if (contents.state == RecordState::kValid &&
-        !parseManifest(contents.body.data(), contents.body.size(), VariantSupport::kOff,
-                       contents.items)) {
-        contents.state = RecordState::kNotWellFormed;
+    contents.state = decodeInto(bytes, contents);
+    if (contents.state != RecordState::kValid) {
+        contents.items.clear();
     }
     return contents;
+}
+
+// Bytes past the longest valid record are never looked at.
+RecordContents inspectLocalRecord(const std::string& path) {
+    VFile file;
+    if (!file.open(path, VFile::kRead)) {
+        return {};
+    }
+    std::string bytes(kRecordHeaderLength + kMaxRecordBodyLength, '\0');
+    bytes.resize(file.readBlock(bytes.data(), bytes.size()));
+    return decodeLocalRecord(bytes);
 }
 
 std::vector<FileItem> readLocalRecord(const std::string& path) {

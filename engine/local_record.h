@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/file_item.h"
@@ -49,6 +50,8 @@ struct RecordContents {
 
 // Everything that reading the record finds, for tools that show a record.
 RecordContents inspectLocalRecord(const std::string& path);
+// The same for the bytes of a record file.
+RecordContents decodeLocalRecord(std::string_view bytes);
 
 // The record's items; none for an absent or damaged record.
 std::vector<FileItem> readLocalRecord(const std::string& path);

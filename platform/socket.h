@@ -45,6 +45,10 @@ bool waitReadable(SocketHandle socket, int32_t timeoutMs);
 // True when a send would not block. A socket whose connect failed or that was
 // shut down is not writable, so a refused connect shows up as this wait failing.
 bool waitWritable(SocketHandle socket, int32_t timeoutMs);
+// True when a send would not block, also when it would fail at once with an
+// error left on the socket (a datagram refused by a closed port): that send
+// reports and clears the error, so the socket does not stay stuck on it.
+bool waitSendReady(SocketHandle socket, int32_t timeoutMs);
 
 // Bytes received (> 0), 0 after an orderly close by the peer, -1 on error.
 int32_t receive(SocketHandle socket, void* buffer, int32_t size);

@@ -169,6 +169,10 @@ bool waitWritable(SocketHandle socket, int32_t timeoutMs) {
     return (events & POLLOUT) != 0 && (events & (POLLERR | POLLHUP)) == 0;
 }
 
+bool waitSendReady(SocketHandle socket, int32_t timeoutMs) {
+    return (waitFor(socket, POLLOUT, timeoutMs) & (POLLOUT | POLLERR)) != 0;
+}
+
 int32_t receive(SocketHandle socket, void* buffer, int32_t size) {
     ssize_t got;
     do {

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
-// How long a blocked wait goes before it looks at the stop flag again.
+// How long a blocked wait goes before it looks at the stop flag again; the
+// stop also shuts every socket down, so this is only a fallback.
 constexpr int32_t kStopCheckMs = 10;
 constexpr int32_t kLargestPiece = 512;
 
@@ -78,7 +79,10 @@ class ScriptedServer::Session {
         platform::setNonBlocking(socket_, true);
         platform::setSocketOption(socket_, platform::SocketOption::kNoDelay, 1);
     }
-    ~Session() { platform::closeSocket(socket_); }
+    ~Session() {
+        server_.forget(socket_);
+        platform::closeSocket(socket_);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -210,6 +214,10 @@ ScriptedServer::~ScriptedServer() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        platform::shutdownSocket(listener_);
+        for (platform::SocketHandle socket : openSockets_) {
+            platform::shutdownSocket(socket);
+        }
     }
     changed_.notify_all();
     acceptor_.join();
@@ -232,6 +240,7 @@ void ScriptedServer::acceptConnections() {
         std::lock_guard<std::mutex> lock(mutex_);
         size_t index = received_.size();
         received_.emplace_back();
+        openSockets_.push_back(socket);
         sessions_.emplace_back([this, index, socket] { serve(index, socket); });
         changed_.notify_all();
     }
@@ -254,6 +263,11 @@ const ServerScript* ScriptedServer::scriptFor(size_t index) const {
 void ScriptedServer::record(size_t index, const char* bytes, int32_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     received_[index].append(bytes, static_cast<size_t>(count));
+}
+
+void ScriptedServer::forget(platform::SocketHandle socket) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    openSockets_.erase(std::find(openSockets_.begin(), openSockets_.end(), socket));
 }
 
 bool ScriptedServer::sleepUnlessStopping(int32_t ms) const {

@@ -77,6 +77,7 @@ class ScriptedServer {
     void serve(size_t index, platform::SocketHandle socket);
     const ServerScript* scriptFor(size_t index) const;
     void record(size_t index, const char* bytes, int32_t count);
+    void forget(platform::SocketHandle socket);
     // False when the server stopped during the pause.
     bool sleepUnlessStopping(int32_t ms) const;
 
@@ -89,6 +90,8 @@ class ScriptedServer {
     mutable std::condition_variable changed_;
     std::vector<std::string> received_;  // guarded by mutex_
     std::vector<std::thread> sessions_;  // guarded by mutex_
+    // Shut down on stop to wake their sessions at once; guarded by mutex_.
+    std::vector<platform::SocketHandle> openSockets_;
     std::thread acceptor_;
 };
 

@@ -7,7 +7,7 @@
 
 // Turns a build folder into a channel version that the updater and the
 // launcher read.
-int runPublishCommand(const std::vector<std::string>& arguments) {
+int runPublish(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {{"version", true},
                                 {"manifest", true},

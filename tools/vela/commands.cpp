@@ -3,15 +3,29 @@
 #include <cstdio>
 
 // One run function per cmd_*.cpp.
-int runPublishCommand(const std::vector<std::string>& arguments);
+int runEvent(const std::vector<std::string>& arguments);
+int runKeygen(const std::vector<std::string>& arguments);
+int runPublish(const std::vector<std::string>& arguments);
+int runRecord(const std::vector<std::string>& arguments);
+int runSign(const std::vector<std::string>& arguments);
+int runVerify(const std::vector<std::string>& arguments);
 
 const std::vector<Command>& allCommands() {
     static const std::vector<Command> commands = {
+        {"event", "post one usage event to the analytics service", "[--endpoint URL] ID [VALUE]",
+         runEvent},
+        {"keygen", "make a publisher key pair for code signatures", "PRIVATE.pem PUBLIC.pem",
+         runKeygen},
         {"publish", "turn a build folder into a version of a channel",
          "BUILD_DIR CHANNEL_DIR --version ID [--manifest NAME] [--previous VERSION_DIR]\n"
          "    [--archive GLOB]... [--store GLOB]... [--plugin GLOB]... [--sign GLOB]...\n"
          "    [--sign-key PRIVATE.pem] [--loading FILE]",
-         &runPublishCommand},
+         runPublish},
+        {"sign", "sign programs and libraries (replacing an earlier signature)",
+         "--key PRIVATE.pem FILE...", runSign},
+        {"verify", "check code signatures; exit 0 only when every file verifies",
+         "[--key PUBLIC.pem] FILE...", runVerify},
+        {"record", "show the header and the XML of a local version record", "FILE", runRecord},
     };
     return commands;
 }

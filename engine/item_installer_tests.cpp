@@ -1,0 +1,172 @@
+#include "engine/item_installer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/engine_test_keys.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+class ItemInstallerTest : public ::testing::Test {
+  protected:
+    bool install(const FileItem& item, const std::string& publisherKey) {
+        ItemInstaller installer(root, publisherKey, UpdateReporter(&window, errorText));
+        return installer.install(item);
+    }
+    bool install(const FileItem& item) {
+        return install(item, TestPublisher::instance().publicKey());
+    }
+
+    static FileItem packed(const std::string& file, const std::string& contents) {
+        FileItem item;
+        item.name = file;
+        item.file = file;
+        item.data = memStreamOf(packLzmaAlone(contents));
+        return item;
+    }
+    static FileItem raw(const std::string& file, const std::string& contents) {
+        FileItem item = packed(file, "");
+        item.unzip = "raw";
+        item.data = memStreamOf(contents);
+        return item;
+    }
+
+    void expectFailure(const std::string& text) {
+        EXPECT_EQ(errorText.get(), text);
+        EXPECT_EQ(window.messages(),
+                  (std::vector<RecordingWindow::Message>{{UPDATE_MSG, kUpdateFailed, 0}}));
+    }
+
+    TempDir dir;
+    std::string root = dir.path() + "/";
+    RecordingWindow window;
+    ErrorText errorText;
+    LogCapture log;
+};
+
+TEST_F(ItemInstallerTest, UnpacksAndWritesBelowTheItemsPath) {
+    FileItem item = packed("a/b/c.dll", "library bytes");
+    item.path = "x";
+    ASSERT_TRUE(install(item));
+    EXPECT_EQ(TempDir::read(root + "x/c.dll"), "library bytes");
+    EXPECT_TRUE(window.messages().empty());
+}
+
+TEST_F(ItemInstallerTest, TheLocalNameIsTheLastComponentOfEitherSeparator) {
+    ASSERT_TRUE(install(packed("a\\b.txt", "text")));
+    EXPECT_EQ(TempDir::read(root + "b.txt"), "text");
+}
+
+TEST_F(ItemInstallerTest, ItemsNotPackedAreWrittenAsDelivered) {
+    ASSERT_TRUE(install(raw("pack.7z", packLzmaAlone("x"))));
+    EXPECT_EQ(TempDir::read(root + "pack.7z"), packLzmaAlone("x"));
+}
+
+TEST_F(ItemInstallerTest, AnEmptyFileIsWrittenEmpty) {
+    dir.write("empty.txt", "old");
+    ASSERT_TRUE(install(packed("empty.txt", "")));
+    EXPECT_EQ(TempDir::read(root + "empty.txt"), "");
+}
+
+TEST_F(ItemInstallerTest, OnlyTheLoadingPictureAnnouncesItself) {
+    FileItem picture = packed("ui/loading.jpg", "jpeg");
+    picture.name = "loading_jpg";
+    ASSERT_TRUE(install(picture));
+    ASSERT_TRUE(install(packed("loading_jpg.other", "jpeg")));
+    EXPECT_EQ(window.messages(),
+              (std::vector<RecordingWindow::Message>{{UPDATE_MSG, kUpdateLoadingPicture, 0}}));
+}
+
+TEST_F(ItemInstallerTest, AnItemWithoutDataFails) {
+    FileItem item = packed("a", "x");
+    item.data.reset();
+    EXPECT_FALSE(install(item));
+    expectFailure("数据为空");
+}
+
+TEST_F(ItemInstallerTest, DataThatDoesNotUnpackFails) {
+    std::string corrupt = packLzmaAlone(std::string(1000, 'z'));
+    corrupt[20] ^= 0x55;
+    FileItem item = packed("a.bin", "");
+    item.name = "Item A";
+    item.data = memStreamOf(corrupt);
+    EXPECT_FALSE(install(item));
+    expectFailure("解包错误");
+    EXPECT_EQ(log.count("unzip Item A err"), 1);
+    EXPECT_FALSE(std::filesystem::exists(root + "a.bin"));
+}
+
+TEST_F(ItemInstallerTest, ATargetThatCannotBeOpenedFails) {
+    std::filesystem::create_directory(root + "taken");
+    EXPECT_FALSE(install(packed("taken", "x")));
+    expectFailure("更新错误,请关闭所有浏览器或注销后重试");
+    EXPECT_EQ(log.count("Open file " + root + "taken err"), 1);
+}
+
+TEST_F(ItemInstallerTest, AFileWrittenOnlyInPartFails) {
+    std::string big(64 * 1024, 'b');
+    {
+        FileSizeLimit diskFull(1000);
+        EXPECT_FALSE(install(raw("big.bin", big)));
+    }
+    expectFailure("文件写入错误,请关闭所有浏览器或注销后重试");
+    EXPECT_EQ(log.count("Write file " + root + "big.bin err"), 1);
+}
+
+struct PluginCase {
+    const char* name;
+    const char* library;
+    bool sign;
+    bool installed;
+    const char* errorText;
+    const char* logFormat;  // %s: the target path
+};
+
+const PluginCase kPluginCases[] = {
+    {"registered", VELA_PLUGIN_OK, true, true, "", ""},
+    {"unsigned", VELA_PLUGIN_OK, false, false, "加载错误", "load library %s err"},
+    {"without init", VELA_PLUGIN_NO_INIT, true, false, "调用错误1", "get reg func err: %s"},
+    {"init fails", VELA_PLUGIN_FAILS, true, false, "调用错误2", "register err: %s"},
+};
+
+TEST_F(ItemInstallerTest, PlugInsAreVerifiedLoadedAndRegistered) {
+    for (const PluginCase& c : kPluginCases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow caseWindow;
+        ErrorText caseError;
+        const std::string library =
+            c.sign ? TestPublisher::instance().signedBytes(c.library) : TempDir::read(c.library);
+        FileItem item = raw("bin/plugin.so", library);
+        item.path = "plugins";
+        item.init = true;
+        ItemInstaller installer(root, TestPublisher::instance().publicKey(),
+                                UpdateReporter(&caseWindow, caseError));
+        log.clear();
+        EXPECT_EQ(installer.install(item), c.installed);
+        EXPECT_EQ(caseError.get(), c.errorText);
+        // A plug-in that failed stays on disk; only its registration failed.
+        EXPECT_EQ(TempDir::read(root + "plugins/plugin.so"), library);
+        if (!c.installed) {
+            std::string line = c.logFormat;
+            line.replace(line.find("%s"), 2, root + "plugins/plugin.so");
+            EXPECT_EQ(log.count(line), 1);
+            EXPECT_EQ(caseWindow.messages().size(), 1u);
+        }
+    }
+}
+
+TEST_F(ItemInstallerTest, WithoutAPublisherKeyNoPlugInLoads) {
+    FileItem item = raw("plugin.so", TestPublisher::instance().signedBytes(VELA_PLUGIN_OK));
+    item.init = true;
+    EXPECT_FALSE(install(item, ""));
+    expectFailure("加载错误");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+// One HTTP POST of a usage event through libcurl.
+
+struct UploadOutcome {
+    enum class Status {
+        kCompleted,       // an HTTP answer arrived, whatever its status
+        kTransferFailed,  // no answer: curlCode and reason say why
+        kNotSent,         // the token or body could not be built
+    };
+    Status status = Status::kNotSent;
+    long responseCode = 0;
+    int curlCode = 0;
+    std::string reason;
+};
+
+// libcurl's process-wide set-up is not safe to race with other threads, so
+// the owner of the upload threads holds one of these on its own thread for
+// as long as uploads may run.
+class CurlLibraryScope {
+  public:
+    CurlLibraryScope();
+    ~CurlLibraryScope();
+    CurlLibraryScope(const CurlLibraryScope&) = delete;
+    CurlLibraryScope& operator=(const CurlLibraryScope&) = delete;
+};
+
+// Posts body to endpoint with the one header entry, bounded by 5 seconds in
+// total. TLS (for an https endpoint) keeps libcurl's certificate and host
+// checks. The response body is discarded.
+UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
+                              const std::string& body);

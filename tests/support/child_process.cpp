@@ -1,0 +1,158 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command) {
+    int out[2];
+    int err[2];
+    if (command.empty() || ::pipe2(out, O_CLOEXEC) != 0) {
+        return;
+    }
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, command[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    outPipe_ = out[0];
+    errPipe_ = err[0];
+}
+
+ChildProcess::~ChildProcess() {
+    terminate();
+    closeFd(outPipe_);
+    closeFd(errPipe_);
+}
+
+void ChildProcess::pump(int timeoutMs) {
+    pollfd fds[2] = {{outPipe_, POLLIN, 0}, {errPipe_, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) <= 0) {
+        return;
+    }
+    int* pipes[2] = {&outPipe_, &errPipe_};
+    std::string* sinks[2] = {&out_, &err_};
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents == 0) {
+            continue;
+        }
+        char buffer[65536];
+        ssize_t got = ::read(*pipes[i], buffer, sizeof buffer);
+        if (got > 0) {
+            sinks[i]->append(buffer, static_cast<size_t>(got));
+        } else {
+            closeFd(*pipes[i]);
+        }
+    }
+}
+
+std::optional<std::string> ChildProcess::readLine(int timeoutMs, Stream stream) {
+    const bool isOutput = stream == Stream::kOutput;
+    const std::string& text = isOutput ? out_ : err_;
+    const int& pipe = isOutput ? outPipe_ : errPipe_;
+    size_t& start = lineStart_[isOutput ? 0 : 1];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t end = text.find('\n', start);
+        if (end != std::string::npos) {
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            return line;
+        }
+        if (pipe < 0 || Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        pump(msLeft(deadline));
+    }
+}
+
+void ChildProcess::reap(int status) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ChildProcess::exited() {
+    if (!status_ && pid_ > 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reap(status);
+        }
+    }
+    return status_.has_value();
+}
+
+std::optional<int> ChildProcess::wait(int timeoutMs) {
+    if (pid_ <= 0) {
+        return std::nullopt;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!exited()) {
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        pump(std::min(msLeft(deadline), 10));
+    }
+    // The pipes may still hold the last output, and a grandchild could keep
+    // them open: read until both end or a short grace period passes.
+    const auto drainDeadline = Clock::now() + std::chrono::milliseconds(500);
+    while ((outPipe_ >= 0 || errPipe_ >= 0) && Clock::now() < drainDeadline) {
+        pump(msLeft(drainDeadline));
+    }
+    return status_;
+}
+
+int ChildProcess::terminate() {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    if (!exited()) {
+        ::kill(pid_, SIGTERM);
+        if (!wait(5000)) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            reap(status);
+        }
+    }
+    return *status_;
+}

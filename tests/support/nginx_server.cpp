@@ -1,0 +1,80 @@
+#include "tests/support/nginx_server.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/loopback.h"
+
+namespace {
+
+const char kNginx[] = "/usr/sbin/nginx";
+
+// Everything nginx would otherwise put under /var and /run is redirected
+// into `dir`, so it runs unprivileged and side by side with other servers.
+std::string configuration(const std::string& dir, const std::string& root, uint16_t port) {
+    std::string text;
+    // As root, nginx would hand requests to "nobody", who cannot read a
+    // private temporary folder.
+    if (::geteuid() == 0) {
+        text += "user root;\n";
+    }
+    text += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
+    text += "pid " + dir + "/nginx.pid;\n";
+    text += "error_log " + dir + "/error.log warn;\n";
+    text += "events { worker_connections 256; }\n";
+    text += "http {\n";
+    text += "  access_log " + dir + "/access.log;\n";
+    for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
+        text += std::string("  ") + kind + "_temp_path " + dir + "/" + kind + ";\n";
+    }
+    text += "  default_type application/octet-stream;\n";
+    text += "  sendfile on;\n";
+    text += "  server {\n";
+    text += "    listen 127.0.0.1:" + std::to_string(port) + ";\n";
+    text += "    root " + root + ";\n";
+    text += "  }\n}\n";
+    return text;
+}
+
+}  // namespace
+
+NginxServer::NginxServer(const std::string& rootFolder) {
+    // Another process may take the port between our probe and nginx's bind;
+    // a few fresh ports make that harmless.
+    for (int tries = 0; tries < 3 && !ok(); ++tries) {
+        uint16_t port = freeLoopbackPort(Transport::kTcp);
+        if (port != 0 && start(rootFolder, port)) {
+            port_ = port;
+        }
+    }
+}
+
+NginxServer::~NginxServer() {
+    process_.reset();
+}
+
+std::string NginxServer::hostPort() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+bool NginxServer::start(const std::string& rootFolder, uint16_t port) {
+    const std::string conf = dir_.write("nginx.conf", configuration(dir_.path(), rootFolder, port));
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        kNginx, "-p", dir_.path(), "-e", dir_.file("error.log"), "-c", conf});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (process_->started() && std::chrono::steady_clock::now() < deadline) {
+        if (process_->exited()) {
+            break;
+        }
+        if (acceptsConnections(port)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    process_->terminate();
+    startError_ = process_->errors() + TempDir::read(dir_.file("error.log"));
+    process_.reset();
+    return false;
+}

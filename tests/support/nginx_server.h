@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+// Debian's nginx serving a folder on 127.0.0.1 and a free port, with its
+// configuration, logs and temporary files in a folder of its own. Ready to
+// accept connections once constructed (check ok()); stopped by the destructor.
+class NginxServer {
+  public:
+    explicit NginxServer(const std::string& rootFolder);
+    ~NginxServer();
+    NginxServer(const NginxServer&) = delete;
+    NginxServer& operator=(const NginxServer&) = delete;
+
+    bool ok() const { return port_ != 0; }
+    uint16_t port() const { return port_; }
+    // "127.0.0.1:PORT"
+    std::string hostPort() const;
+    // What nginx printed when it failed to start, for a test's failure message.
+    const std::string& startError() const { return startError_; }
+
+  private:
+    bool start(const std::string& rootFolder, uint16_t port);
+
+    TempDir dir_;
+    std::unique_ptr<ChildProcess> process_;
+    uint16_t port_ = 0;
+    std::string startError_;
+};
