@@ -4,20 +4,17 @@
 
 #include <filesystem>
 
-#include "platform/process.h"
+#include "engine/engine_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// An archive made by the extractor itself from files written in a folder.
-std::string makeArchive(const TempDir& dir, const std::string& name) {
+std::string sampleArchive(const TempDir& dir, const std::string& name) {
     dir.write("source/dir with blank/a.txt", "new a");
     dir.write("source/b.txt", "new b");
     std::string archive = dir.file(name);
-    auto outcome =
-        platform::runAndWait({defaultExtractorPath(), "a", archive, dir.file("source") + "/*"});
-    EXPECT_EQ(outcome.exitStatus, 0);
+    makeArchive(dir.file("source"), archive);
     return archive;
 }
 
@@ -27,7 +24,7 @@ TEST(ArchiveExtraction, TheExtractorLiesBesideTheProgram) {
 
 TEST(ArchiveExtraction, ExtractsWithFullPathsAndOverwritesIntoFoldersWithBlanks) {
     TempDir dir;
-    std::string archive = makeArchive(dir, "my pack.7z");
+    std::string archive = sampleArchive(dir, "my pack.7z");
     std::string output = dir.path() + "/game folder/";
     dir.write("game folder/b.txt", "old b");
     ASSERT_TRUE(extractArchive(defaultExtractorPath(), archive, "", output));
@@ -38,7 +35,7 @@ TEST(ArchiveExtraction, ExtractsWithFullPathsAndOverwritesIntoFoldersWithBlanks)
 TEST(ArchiveExtraction, AnExtractorThatCannotStartFails) {
     TempDir dir;
     LogCapture log;
-    EXPECT_FALSE(extractArchive(dir.file("7-zip/7z"), makeArchive(dir, "a.7z"), "", dir.path()));
+    EXPECT_FALSE(extractArchive(dir.file("7-zip/7z"), sampleArchive(dir, "a.7z"), "", dir.path()));
     EXPECT_EQ(log.count("extract7z error:2"), 1);  // ENOENT
 }
 

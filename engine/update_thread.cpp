@@ -68,14 +68,9 @@ void UpdateThread::setLocalRoot(const std::string& folder) {
 }
 
 void UpdateThread::setServer(const std::string& server) {
-    size_t slash = server.find('/');
-    if (slash == std::string::npos) {
-        host_ = server;
-        serverPath_ = "/";
-        return;
-    }
+    const size_t slash = server.find('/');
     host_ = server.substr(0, slash);
-    serverPath_ = server.substr(slash);
+    serverPath_ = slash == std::string::npos ? std::string(1, '/') : server.substr(slash);
     if (!endsWithSeparator(serverPath_)) {
         serverPath_ += '/';
     }
@@ -90,8 +85,8 @@ void UpdateThread::setWindow(platform::PostTarget* window) {
 }
 
 void UpdateThread::start() {
-    itemHttp_.abortRequested = false;
-    manifestHttp_.abortRequested = false;
+    itemHttp_.clearAbort();
+    manifestHttp_.clearAbort();
     ThreadIf::start();
 }
 

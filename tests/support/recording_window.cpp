@@ -16,6 +16,11 @@ std::vector<RecordingWindow::Message> RecordingWindow::messages() const {
     return messages_;
 }
 
+void RecordingWindow::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.clear();
+}
+
 bool RecordingWindow::waitFor(uintptr_t wParam, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

@@ -21,6 +21,7 @@ class RecordingWindow : public platform::PostTarget {
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     std::vector<Message> messages() const;
+    void clear();
     // True once a message with this wParam has arrived; false after the time.
     bool waitFor(uintptr_t wParam, int timeoutMs) const;
 

@@ -4,6 +4,8 @@
 
 #include "tests/support/temp_dir.h"
 
+// Fixtures of the engine's tests.
+
 // A publisher key pair made once for the engine's tests, and signed copies of
 // the fixture plug-ins.
 class TestPublisher {
@@ -20,3 +22,7 @@ class TestPublisher {
 
     TempDir keys_;
 };
+
+// A 7-Zip archive at archivePath holding the files of sourceFolder, made by
+// the extractor beside the test program.
+void makeArchive(const std::string& sourceFolder, const std::string& archivePath);

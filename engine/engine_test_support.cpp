@@ -1,8 +1,10 @@
-#include "engine/engine_test_keys.h"
+#include "engine/engine_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/archive_extraction.h"
 #include "platform/code_signing.h"
+#include "platform/process.h"
 
 const TestPublisher& TestPublisher::instance() {
     static const TestPublisher publisher;
@@ -19,4 +21,10 @@ std::string TestPublisher::signedBytes(const std::string& path) const {
     std::string error;
     EXPECT_TRUE(platform::signFile(copy, privateKey(), error)) << error;
     return TempDir::read(copy);
+}
+
+void makeArchive(const std::string& sourceFolder, const std::string& archivePath) {
+    auto outcome =
+        platform::runAndWait({defaultExtractorPath(), "a", archivePath, sourceFolder + "/*"});
+    EXPECT_EQ(outcome.exitStatus, 0) << archivePath;
 }

@@ -1,0 +1,577 @@
+#include "engine/update_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/log.h"
+#include "base/md5.h"
+#include "engine/engine_test_support.h"
+#include "engine/local_record.h"
+#include "engine/manifest_writer.h"
+#include "engine/variant_table.h"
+#include "platform/file_lock.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Replies = std::vector<ServerScript>;
+
+// (wParam, lParam) of every message but the percentages, which depend on how
+// the bytes happened to arrive.
+using Messages = std::vector<std::pair<uintptr_t, intptr_t>>;
+
+constexpr intptr_t kItemOf2 = 2 * 65536;
+const Messages::value_type kDone{kUpdateDone, 0};
+const Messages::value_type kFailed{kUpdateFailed, kFailedLater};
+
+FileItem item(const std::string& name, const std::string& file, int32_t version = 1) {
+    FileItem made;
+    made.name = name;
+    made.file = file;
+    made.version = version;
+    return made;
+}
+
+std::string manifestOf(const std::vector<FileItem>& items) {
+    return printManifest(items, ManifestStyle::kPublished);
+}
+
+class UpdateThreadTest : public ::testing::Test {
+  protected:
+    UpdateThreadTest() {
+        engine.setLocalRoot(dir.path());
+        engine.setWindow(&window);
+        engine.setPublisherKey(TestPublisher::instance().publicKey());
+    }
+
+    // Runs the engine against a server that plays these replies to its
+    // connections in order, until the run ends by itself.
+    void run(Replies replies, UpdateThread& which) {
+        server = std::make_unique<ScriptedServer>(std::move(replies));
+        which.setServer(server->hostPort() + "/game/v1");
+        which.start();
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (which.isRunning() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(which.isRunning()) << "the run did not end";
+        which.stop();
+    }
+    void run(Replies replies) { run(std::move(replies), engine); }
+
+    Messages messages() const {
+        Messages codes;
+        for (const auto& m : window.messages()) {
+            EXPECT_EQ(m.message, UPDATE_MSG);
+            if (m.wParam != kUpdatePercent) {
+                codes.emplace_back(m.wParam, m.lParam);
+            }
+        }
+        return codes;
+    }
+
+    // The request line that connection i sent.
+    std::string requestLine(size_t connection) const {
+        std::string received = server->received(connection);
+        return received.substr(0, received.find("\r\n"));
+    }
+
+    std::string record() const { return dir.file("s3ver.dat"); }
+    std::vector<std::string> recordedNames() const {
+        std::vector<std::string> names;
+        for (const FileItem& recorded : readLocalRecord(record())) {
+            names.push_back(recorded.name);
+        }
+        return names;
+    }
+
+    TempDir dir;
+    RecordingWindow window;
+    LogCapture log;
+    UpdateThread engine;
+    std::unique_ptr<ScriptedServer> server;
+};
+
+// One version with every kind of item: the loading picture, an archive, a
+// packed file and a file delivered as it is.
+class FullVersion : public UpdateThreadTest {
+  protected:
+    FullVersion() {
+        TempDir source;
+        source.write("content/maps/m1.map", "map one");
+        source.write("content/readme.txt", "read me");
+        makeArchive(source.file("content"), source.file("base.7z"));
+        archiveBytes = TempDir::read(source.file("base.7z"));
+
+        FileItem picture = item("loading_jpg", "ui/Loading.JPG");
+        picture.size = "1024";
+        FileItem archive = item("base", "packs/base.7z");
+        archive.unzip = "1";
+        archive.igorneFile = "1";
+        archive.size = std::to_string(2 * 1024);
+        FileItem packed = item("map", "data/map.pak", 3);
+        packed.path = "data";
+        packed.check = md5Of("map bytes");
+        packed.size = std::to_string(3 * 1024);
+        FileItem raw = item("notes", "notes.txt");
+        raw.unzip = "raw";
+        raw.size = std::to_string(4 * 1024);
+        items = {packed, picture, archive, raw};
+        replies = versionReplies();
+    }
+
+    Replies versionReplies() const {
+        return {ServerScript::reply(httpOk(manifestOf(items))),
+                ServerScript::reply(httpOk(packLzmaAlone("jpeg bytes"))),
+                ServerScript::reply(httpOk(archiveBytes)),
+                ServerScript::reply(httpOk(packLzmaAlone("map bytes"))),
+                ServerScript::reply(httpOk("notes bytes"))};
+    }
+
+    std::string md5Of(const std::string& bytes) { return md5OfFile(scratch.write("md5", bytes)); }
+
+    TempDir scratch;
+    std::string archiveBytes;
+    std::vector<FileItem> items;
+    Replies replies;
+};
+
+TEST_F(FullVersion, InstallsThePictureTheArchivesAndTheRestInThatOrder) {
+    run(replies);
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 10},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateLoadingPicture, 0},
+                                    {kUpdatePresentKB, 2},
+                                    {kUpdateItem, kItemOf2 + 1},
+                                    {kUpdateItem, kItemOf2 + 2},
+                                    {kUpdateDone, 0}}));
+    EXPECT_EQ(requestLine(0), "GET /game/v1/s3ver.dat HTTP/1.1");
+    EXPECT_EQ(requestLine(1), "GET /game/v1/ui/loading.jpg HTTP/1.1");
+    EXPECT_EQ(requestLine(2), "GET /game/v1/packs/base.7z HTTP/1.1");
+    EXPECT_EQ(requestLine(3), "GET /game/v1/data/map.pak HTTP/1.1");
+    EXPECT_EQ(requestLine(4), "GET /game/v1/notes.txt HTTP/1.1");
+
+    EXPECT_EQ(TempDir::read(dir.file("loading.jpg")), "jpeg bytes");
+    EXPECT_EQ(TempDir::read(dir.file("maps/m1.map")), "map one");
+    EXPECT_EQ(TempDir::read(dir.file("readme.txt")), "read me");
+    EXPECT_FALSE(fs::exists(dir.file("base.7z")));
+    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), "map bytes");
+    EXPECT_EQ(TempDir::read(dir.file("notes.txt")), "notes bytes");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"loading_jpg", "base", "map", "notes"}));
+    // Each item's transfer reported its progress up to the whole.
+    auto all = window.messages();
+    EXPECT_GE(std::count(all.begin(), all.end(),
+                         RecordingWindow::Message{UPDATE_MSG, kUpdatePercent, 100}),
+              4);
+}
+
+TEST_F(FullVersion, ASecondRunFindsNothingToDoAndLeavesTheRecordAlone) {
+    run(replies);
+    std::string recordBytes = TempDir::read(record());
+    auto written = fs::last_write_time(record());
+    window.clear();
+    run({ServerScript::reply(httpOk(manifestOf(items)))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, {kUpdateDone, 0}}));
+    EXPECT_EQ(server->connectionCount(), 1);
+    EXPECT_EQ(TempDir::read(record()), recordBytes);
+    EXPECT_EQ(fs::last_write_time(record()), written);
+}
+
+TEST_F(FullVersion, ADamagedFileIsFetchedAgain) {
+    run(replies);
+    dir.write("data/map.pak", "damaged");
+    window.clear();
+    run({ServerScript::reply(httpOk(manifestOf(items))),
+         ServerScript::reply(httpOk(packLzmaAlone("map bytes")))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 10},
+                                    {kUpdatePresentKB, 7},
+                                    {kUpdateLoadingPicture, 0},
+                                    {kUpdateItem, 65536 + 1},
+                                    {kUpdateDone, 0}}));
+    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), "map bytes");
+    EXPECT_EQ(log.count("check fileitem replace:map, file md5:" + md5Of("damaged") +
+                        ", remote md5:" + md5Of("map bytes")),
+              1);
+}
+
+TEST_F(FullVersion, ARecordLeftHalfWrittenMakesEverythingNew) {
+    run(replies);
+    std::string bytes = TempDir::read(record());
+    bytes[8] = 1;  // the writing flag
+    dir.write("s3ver.dat", bytes);
+    window.clear();
+    run(replies);
+    EXPECT_EQ(server->connectionCount(), 5);
+    EXPECT_EQ(messages().back(), kDone);
+}
+
+TEST_F(FullVersion, AServerThatDropsInTheMiddleOfAnItemIsResumed) {
+    const std::string body = packLzmaAlone(std::string(20000, 'm'));
+    const std::string reply = httpOk(body);
+    const size_t headLength = reply.size() - body.size();
+    const size_t bodySent = body.size() / 2;
+    replies[3] = ServerScript().readRequest().send(reply.substr(0, headLength + bodySent));
+    replies.insert(replies.begin() + 4,
+                   ServerScript::reply(httpPartial(body.substr(bodySent), bodySent, body.size())));
+    run(replies);
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), std::string(20000, 'm'));
+    EXPECT_NE(server->received(4).find("Range: bytes=" + std::to_string(bodySent) + "-"),
+              std::string::npos);
+}
+
+TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched) {
+    run(replies);
+    std::string recordBytes = TempDir::read(record());
+    items[0].version = 4;
+    items[3].version = 2;
+    window.clear();
+    run({ServerScript::reply(httpOk(manifestOf(items))),
+         ServerScript::reply(httpStatus(404, "Not Found"))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 10},
+                                    {kUpdatePresentKB, 3},
+                                    {kUpdateLoadingPicture, 0},
+                                    {kUpdateItem, kItemOf2 + 1},
+                                    {kUpdateFailed, kFailedLater}}));
+    EXPECT_EQ(engine.errorText(), "下载版本错误");
+    EXPECT_EQ(log.count("install file item map err"), 1);
+    EXPECT_EQ(TempDir::read(record()), recordBytes);
+}
+
+TEST_F(FullVersion, AFailedInstallationInTheLastPhaseLeavesNoRecord) {
+    std::string corrupt = packLzmaAlone(std::string(1000, 'x'));
+    corrupt[30] ^= 0x40;
+    replies[3] = ServerScript::reply(httpOk(corrupt));
+    run(replies);
+    EXPECT_EQ(messages().back(), kFailed);
+    EXPECT_EQ(engine.errorText(), "解包错误");
+    EXPECT_FALSE(fs::exists(record()));
+
+    // The next run knows of nothing installed and checks every item again.
+    window.clear();
+    UpdateThread again;
+    again.setLocalRoot(dir.path());
+    again.setWindow(&window);
+    run(versionReplies(), again);
+    EXPECT_EQ(server->connectionCount(), 5);
+    EXPECT_EQ(messages().back(), kDone);
+}
+
+TEST_F(UpdateThreadTest, AManifestThatCannotBeFetchedFailsWithStage1) {
+    run({});  // every connection closed at once, every attempt
+    EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kManifestNotFetched}}));
+    EXPECT_EQ(engine.errorText(), "获取版本错误，请检查网络重试");
+    EXPECT_EQ(log.count("Get config file err _serverIp:" + server->hostPort() +
+                        " _configFile:/game/v1/s3ver.dat"),
+              1);
+    EXPECT_EQ(server->connectionCount(), 10);
+}
+
+TEST_F(UpdateThreadTest, ATextThatIsNoManifestFailsWithStage2) {
+    const std::string manifest = manifestOf({item("a", "a")});
+    const std::pair<const char*, std::string> cases[] = {
+        {"declaration", "<?xml version=\"1.0\"?>" + manifest},
+        {"byte-order mark", "\xEF\xBB\xBF" + manifest},
+        {"a hijacker's page", "<html><body>hello</body></html>"},
+        {"not well-formed", "<s3ver><programe><file name=\"a\" ver=\"1\" file=\"a\">"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        window.clear();
+        log.clear();
+        run({ServerScript::reply(httpOk(text))});
+        EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kNotAManifest}}));
+        EXPECT_EQ(engine.errorText(),
+                  "获取版本错误，请检查hosts文件是否正确或遭DNS劫持，如需帮忙请联系客服");
+        EXPECT_EQ(log.count("Get config file err2 _serverIp:" + server->hostPort() +
+                            " _configFile:/game/v1/s3ver.dat"),
+                  1);
+    }
+}
+
+TEST_F(UpdateThreadTest, AnEmptyQueueStillAnnouncesThePicture) {
+    run({ServerScript::reply(httpOk(manifestOf({})))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, {kUpdateDone, 0}}));
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(UpdateThreadTest, AQueueOfOnlyThePictureDoesNotWriteTheRecord) {
+    run({ServerScript::reply(httpOk(manifestOf({item("loading_jpg", "loading.jpg")}))),
+         ServerScript::reply(httpOk(packLzmaAlone("jpeg")))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, {kUpdateDone, 0}}));
+    EXPECT_EQ(TempDir::read(dir.file("loading.jpg")), "jpeg");
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(UpdateThreadTest, ItemsThatCouldLeaveTheFolderAreNeverFetched) {
+    FileItem up = item("up", "x.dll");
+    up.path = "..\\..";
+    FileItem quoted = item("quoted", "a\"b");
+    run({ServerScript::reply(
+             httpOk(manifestOf({up, item("drive", "C:/x.dll"), quoted, item("ok", "ok.txt")}))),
+         ServerScript::reply(httpOk(packLzmaAlone("ok")))});
+    EXPECT_EQ(server->connectionCount(), 2);
+    EXPECT_EQ(requestLine(1), "GET /game/v1/ok.txt HTTP/1.1");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(UpdateThreadTest, TheRecordKeepsItemsThatLeftTheManifest) {
+    run({ServerScript::reply(httpOk(manifestOf({item("a", "a"), item("b", "b")}))),
+         ServerScript::reply(httpOk(packLzmaAlone("a1"))),
+         ServerScript::reply(httpOk(packLzmaAlone("b1")))});
+    run({ServerScript::reply(httpOk(manifestOf({item("a", "a", 2)}))),
+         ServerScript::reply(httpOk(packLzmaAlone("a2")))});
+    auto recorded = readLocalRecord(record());
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].name, "a");
+    EXPECT_EQ(recorded[0].version, 2);
+    EXPECT_EQ(recorded[1].name, "b");
+    EXPECT_EQ(TempDir::read(dir.file("a")), "a2");
+}
+
+class Archives : public UpdateThreadTest {
+  protected:
+    static FileItem archive(const std::string& name, const std::string& file) {
+        FileItem made = item(name, file);
+        made.unzip = "1";
+        made.igorneFile = "1";
+        return made;
+    }
+    std::string archiveOf(const std::string& file, const std::string& contents) {
+        TempDir source;
+        source.write("content/" + file, contents);
+        makeArchive(source.file("content"), source.file("a.7z"));
+        return TempDir::read(source.file("a.7z"));
+    }
+};
+
+TEST_F(Archives, OnlyTheLastPhaseIsCounted) {
+    run({ServerScript::reply(
+             httpOk(manifestOf({archive("a1", "a1.7z"), item("x", "x"), archive("a2", "a2.7z"),
+                                item("y", "y"), archive("a3", "a3.7z")}))),
+         ServerScript::reply(httpOk(archiveOf("1.txt", "1"))),
+         ServerScript::reply(httpOk(archiveOf("2.txt", "2"))),
+         ServerScript::reply(httpOk(archiveOf("3.txt", "3"))),
+         ServerScript::reply(httpOk(packLzmaAlone("x"))),
+         ServerScript::reply(httpOk(packLzmaAlone("y")))});
+    Messages expected = {{kUpdateLoadingPicture, 0},
+                         {kUpdatePresentKB, 0},
+                         {kUpdatePresentKB, 0},
+                         {kUpdatePresentKB, 0},
+                         {kUpdateItem, kItemOf2 + 1},
+                         {kUpdateItem, kItemOf2 + 2},
+                         {kUpdateDone, 0}};
+    EXPECT_EQ(messages(), expected);
+    EXPECT_EQ(TempDir::read(dir.file("3.txt")), "3");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"a1", "a2", "a3", "x", "y"}));
+}
+
+TEST_F(Archives, AnArchiveIsExtractedFromAndDeletedWhereItWasWritten) {
+    FileItem nested = archive("nested", "packs/base.7z");
+    nested.path = "downloads";
+    dir.write("packs/base.7z", "an unrelated file");
+    dir.write("base.7z", "another unrelated file");
+    run({ServerScript::reply(httpOk(manifestOf({nested}))),
+         ServerScript::reply(httpOk(archiveOf("inner/file.txt", "inside")))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("inner/file.txt")), "inside");
+    EXPECT_FALSE(fs::exists(dir.file("downloads/base.7z")));
+    EXPECT_EQ(TempDir::read(dir.file("packs/base.7z")), "an unrelated file");
+    EXPECT_EQ(TempDir::read(dir.file("base.7z")), "another unrelated file");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"nested"}));
+}
+
+TEST_F(Archives, AnArchiveThatDoesNotExtractIsAFailedInstallation) {
+    run({ServerScript::reply(httpOk(manifestOf({archive("broken", "broken.7z"), item("x", "x")}))),
+         ServerScript::reply(httpOk("no archive at all")),
+         ServerScript::reply(httpOk(packLzmaAlone("x")))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateFailed, kFailedLater},
+                                    {kUpdateItem, 65536 + 1},
+                                    {kUpdateDone, 0}}));
+    EXPECT_EQ(engine.errorText(), "解包错误");
+    EXPECT_EQ(log.count("extract7z exit status:2"), 1);
+    EXPECT_FALSE(fs::exists(dir.file("broken.7z")));
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"x"}));
+}
+
+TEST_F(Archives, AnExtractorThatCannotStartIsAFailedInstallation) {
+    engine.setExtractorPathForTesting(dir.file("no-such-extractor"));
+    run({ServerScript::reply(httpOk(manifestOf({archive("a", "a.7z")}))),
+         ServerScript::reply(httpOk(archiveOf("a.txt", "a")))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateFailed, kFailedLater},
+                                    {kUpdateDone, 0}}));
+    EXPECT_EQ(log.count("extract7z error:2"), 1);
+    EXPECT_TRUE(recordedNames().empty());
+}
+
+TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {
+    server = std::make_unique<ScriptedServer>(
+        Replies{ServerScript::reply(httpOk(manifestOf({archive("a", "a.7z")}))),
+                ServerScript::reply(httpStatus(503, "Busy"))});
+    engine.setServer(server->hostPort() + "/game/v1");
+    const auto started = Clock::now();
+    engine.start();
+    ASSERT_TRUE(server->waitForConnections(4, 5000));
+    // Three attempts need two pauses, of 100 and 200 ms.
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(300));
+    const auto stopping = Clock::now();
+    engine.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}}));
+    EXPECT_GE(log.count("install file item a err"), 3);
+}
+
+TEST_F(UpdateThreadTest, StopBreaksOffATransferThatWouldWaitSeconds) {
+    server = std::make_unique<ScriptedServer>(
+        Replies{ServerScript::reply(httpOk(manifestOf({item("a", "a")}))),
+                ServerScript().readRequest().holdOpen()});
+    engine.setServer(server->hostPort() + "/game/v1");
+    engine.start();
+    ASSERT_TRUE(server->waitForConnections(2, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto stopping = Clock::now();
+    engine.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    // A transfer broken off in the last phase fails like any other.
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0},
+                                    {kUpdateItem, 65536 + 1},
+                                    {kUpdateFailed, kFailedLater}}));
+}
+
+TEST_F(UpdateThreadTest, TwoEnginesOnOneFolderRunOneAfterTheOther) {
+    ScriptedServer slow(
+        {ServerScript().readRequest().pause(300).send(httpOk(manifestOf({item("a", "a")}))),
+         ServerScript::reply(httpOk(packLzmaAlone("first")))});
+    engine.setServer(slow.hostPort() + "/game/v1");
+    engine.start();
+    ASSERT_TRUE(slow.waitForConnections(1, 5000));
+
+    RecordingWindow secondWindow;
+    UpdateThread second;
+    second.setLocalRoot(dir.path() + "/");
+    second.setWindow(&secondWindow);
+    ScriptedServer other({ServerScript::reply(httpOk(manifestOf({item("a", "a", 2)}))),
+                          ServerScript::reply(httpOk(packLzmaAlone("second")))});
+    second.setServer(other.hostPort() + "/game/v1");
+    second.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(other.connectionCount(), 0) << "the second engine did not wait";
+
+    ASSERT_TRUE(secondWindow.waitFor(kUpdateDone, 10000));
+    EXPECT_TRUE(window.waitFor(kUpdateDone, 0));
+    EXPECT_EQ(TempDir::read(dir.file("a")), "second");
+    second.stop();
+    engine.stop();
+}
+
+TEST_F(UpdateThreadTest, StopEndsAWaitForTheFoldersLock) {
+    platform::FileLock other;
+    ASSERT_TRUE(other.open(dir.file("s3ver.dat.lock")));
+    ASSERT_TRUE(other.lock());
+    ScriptedServer unused({});
+    engine.setServer(unused.hostPort() + "/game/v1");
+    engine.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto stopping = Clock::now();
+    engine.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    EXPECT_EQ(unused.connectionCount(), 0);
+    EXPECT_TRUE(window.messages().empty());
+}
+
+class Variants : public UpdateThreadTest {
+  protected:
+    Variants() {
+        engine.setVariantSupport(VariantSupport::kOn);
+        skin.verdata = "skins";
+    }
+    ~Variants() override { setVariantSelector(nullptr); }
+
+    FileItem skin = item("skin", "skin.pak");
+};
+
+TEST_F(Variants, TheSelectorPicksTheVariantToFetch) {
+    setVariantSelector([] { return int32_t{7}; });
+    std::string md5 = md5OfFile(dir.write("scratch", "variant one"));
+    fs::remove(dir.file("scratch"));
+    run({ServerScript::reply(httpOk(manifestOf({skin}))),
+         ServerScript::reply(httpOk("[skin]\namount=3\n0=x\n1=" + md5 + "\n2=y\n")),
+         ServerScript::reply(httpOk(packLzmaAlone("variant one")))});
+    EXPECT_EQ(requestLine(1), "GET /skins/config.ini HTTP/1.1");
+    EXPECT_EQ(requestLine(2), "GET /skins/1/skin.pak HTTP/1.1");
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("skin.pak")), "variant one");
+}
+
+TEST_F(Variants, EveryVariantFailureIsReported) {
+    struct Case {
+        const char* name;
+        VariantSelector selector;
+        Replies replies;
+        const char* logLine;
+    };
+    VariantSelector selector = [] { return int32_t{1}; };
+    const std::string manifest = manifestOf({skin});
+    Case cases[] = {
+        {"no table",
+         selector,
+         {ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpStatus(404, "Gone"))},
+         nullptr},
+        {"no selector",
+         nullptr,
+         {ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk("[skin]\namount=1\n"))},
+         "Get func err!"},
+        {"no amount",
+         selector,
+         {ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk("[skin]\n0=x\n"))},
+         "Get ver amount err: skin"},
+        {"zero amount",
+         selector,
+         {ServerScript::reply(httpOk(manifest)),
+          ServerScript::reply(httpOk("[skin]\namount=0\n0=x\n"))},
+         "Get ver amount err: skin"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateThread fresh;
+        fresh.setLocalRoot(dir.path());
+        fresh.setWindow(&window);
+        fresh.setVariantSupport(VariantSupport::kOn);
+        setVariantSelector(c.selector);
+        window.clear();
+        log.clear();
+        run(std::move(c.replies), fresh);
+        EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kFailedLater}}));
+        EXPECT_EQ(fresh.errorText(), "下载版本错误");
+        std::string line = c.logLine ? c.logLine
+                                     : "Get ver file err _serverIp:" + server->hostPort() +
+                                           " file:/skins/config.ini";
+        EXPECT_EQ(log.count(line), 1);
+    }
+}
+
+TEST_F(UpdateThreadTest, WithoutVariantSupportAVariantSetIsIgnored) {
+    FileItem skin = item("skin", "skin.pak");
+    skin.verdata = "skins";
+    run({ServerScript::reply(httpOk(manifestOf({skin}))),
+         ServerScript::reply(httpOk(packLzmaAlone("plain")))});
+    EXPECT_EQ(requestLine(1), "GET /game/v1/skin.pak HTTP/1.1");
+    EXPECT_EQ(messages().back(), kDone);
+}
+
+}  // namespace
