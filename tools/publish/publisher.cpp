@@ -116,6 +116,11 @@ struct ItemJob {
             std::string copy = signing + "/" + std::to_string(index);
             std::error_code failure;
             fs::copy_file(source, copy, failure);
+            // A read-only build file gives a read-only copy, which the signer
+            // could not append to.
+            if (!failure) {
+                fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, failure);
+            }
             if (failure) {
                 errors[index] = "cannot copy " + source + " to sign it: " + failure.message();
                 return;
@@ -225,7 +230,8 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
         return false;
     }
     const std::string versionFolder = options.channelFolder + "/" + options.versionId;
-    if (fs::exists(versionFolder)) {
+    std::error_code failure;
+    if (fs::exists(versionFolder, failure) || failure) {
         error = versionFolder + " exists already; a published version is never changed";
         return false;
     }
@@ -238,7 +244,6 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
     std::vector<FileItem> items =
         finishedItems(planned, job.facts, previous, options.previousVersionFolder);
     std::string manifest = printManifest(items, ManifestStyle::kPublished);
-    std::error_code failure;
     if (!writeFileBytes(job.staging + "/" + rules.manifestName, manifest.data(), manifest.size())) {
         error = "cannot write the manifest in " + job.staging;
         return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -127,6 +128,14 @@ TEST_F(Publisher, EveryItemInstallsAsTheBuildFile) {
         EXPECT_EQ(item.check, archive ? "" : md5OfData(original.data(), original.size()))
             << item.name;
     }
+}
+
+TEST_F(Publisher, PackedItemsDecodeWithXz) {
+    ASSERT_TRUE(publish("1")) << error;
+    std::string command = "xz --format=lzma -dc '" + versionFolder("1") +
+                          "/data/maps/one.pak' > '" + dir.file("decoded") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(TempDir::read(dir.file("decoded")), kBuild.at("data/maps/one.pak"));
 }
 
 TEST_F(Publisher, TheSameInputGivesTheSameChannel) {
