@@ -8,6 +8,7 @@ int runKeygen(const std::vector<std::string>& arguments);
 int runPublish(const std::vector<std::string>& arguments);
 int runRecord(const std::vector<std::string>& arguments);
 int runSign(const std::vector<std::string>& arguments);
+int runUpdate(const std::vector<std::string>& arguments);
 int runVerify(const std::vector<std::string>& arguments);
 
 const std::vector<Command>& allCommands() {
@@ -26,6 +27,10 @@ const std::vector<Command>& allCommands() {
         {"verify", "check code signatures; exit 0 only when every file verifies",
          "[--key PUBLIC.pem] FILE...", runVerify},
         {"record", "show the header and the XML of a local version record", "FILE", runRecord},
+        {"update", "bring a folder up to a version on a content server, headless",
+         "--root DIR --server HOST[:PORT]/PATH [--manifest NAME] [--variants] "
+         "[--key PUBLIC.pem] [--verbose]",
+         runUpdate},
     };
     return commands;
 }
