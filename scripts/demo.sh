@@ -27,6 +27,7 @@ finish() {
 trap finish EXIT
 
 say "Making a publisher key pair (thrown away at the end)"
+mkdir -p "$work/keys"
 "$vela" keygen "$work/keys/private.pem" "$work/keys/public.pem"
 
 say "Making the demo game build in $work/build"
@@ -42,6 +43,9 @@ printf '[video]\nwidth=1280\nheight=720\n' > "$build/data/config/game.ini"
 mkdir -p "$work/pack/music"
 for track in theme battle; do head -c 20000 /dev/urandom > "$work/pack/music/$track.ogg"; done
 build/bin/7-zip/7z a -bd -bso0 "$build/packs/music.7z" "$work/pack/*"
+# The build's programs leave the build signed; publishing with --sign signs
+# them again to the same bytes, so a copy left unsigned would be caught too.
+"$vela" sign --key "$work/keys/private.pem" "$build/VelaClient.exe" "$build/plugins/demo_plugin.so"
 (cd "$build" && find . -type f | sort | sed 's|^\./|  |')
 
 say "Publishing version 1 into $work/channel"
@@ -84,7 +88,9 @@ seen=0
 # Updates the install folder from a version and lists what was fetched.
 update() {
   local version=$1
-  "$vela" update --root "$install" --server "127.0.0.1:$port/$version" --key "$work/keys/public.pem"
+  # Its progress lines are left out: the server's log below tells the story.
+  "$vela" update --root "$install" --server "127.0.0.1:$port/$version" \
+    --key "$work/keys/public.pem" >/dev/null
   local fetched
   fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" | grep -v '/s3ver.dat$' || true)
   seen=$(wc -l < "$work/nginx/access.log")
@@ -96,9 +102,24 @@ update() {
   fi
 }
 
+# Every build file but the archive, compared with its installed copy.
+compare_install() {
+  local count=0 file
+  while IFS= read -r file; do
+    cmp -s "$build/$file" "$install/${file,,}" || { echo "  $file differs from the build"; return 1; }
+    count=$((count + 1))
+  done < <(cd "$build" && find . -type f ! -name '*.7z' | sed 's|^\./||')
+  echo "  all $count files match the build (installed with lower-case names)"
+}
+
 say "Updating the empty install folder $install"
 update 1
 (cd "$install" && find . -type f | sort | sed 's|^\./|  |')
+echo "  music/ came out of packs/music.7z, which was extracted and deleted;"
+echo "  s3ver.dat is the local version record, s3ver.dat.lock the engine's folder lock"
+compare_install
+"$vela" verify --key "$work/keys/public.pem" "$install/velaclient.exe" "$install/plugins/demo_plugin.so" |
+  sed 's/^/  /'
 
 say "Running the update again"
 update 1
@@ -112,5 +133,6 @@ say "Changing one file, publishing version 2 and updating"
 echo "ruins tile 2001: a new lantern" >> "$build/data/maps/ruins.map"
 publish 2 --previous "$work/channel/1"
 update 2
+compare_install
 
-say "Done: nginx stopped, demo folder removed"
+say "Done; nginx stops and the demo folder goes when this script ends"
