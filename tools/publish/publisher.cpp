@@ -7,6 +7,7 @@
 
 #include "base/md5.h"
 #include "base/paths.h"
+#include "base/vfile.h"
 #include "engine/manifest.h"
 #include "engine/manifest_writer.h"
 #include "platform/code_signing.h"
@@ -101,6 +102,16 @@ bool makeItemFolders(const std::string& staging, const std::vector<PlannedItem>&
     return !failure;
 }
 
+// Clients hand archive items to 7-Zip; anything else would fail there, on
+// every client, so it is refused here.
+bool isSevenZipArchive(const std::string& path) {
+    static constexpr char kSignature[] = {'7', 'z', '\xBC', '\xAF', '\x27', '\x1C'};
+    char start[sizeof kSignature] = {};
+    VFile file;
+    return file.open(path, VFile::kRead) && file.readBlock(start, sizeof start) == sizeof start &&
+           std::equal(start, start + sizeof start, kSignature);
+}
+
 struct ItemJob {
     const PublishOptions& options;
     const std::vector<PlannedItem>& planned;
@@ -129,6 +140,10 @@ struct ItemJob {
                 return;
             }
             source = copy;
+        }
+        if (entry.item.unzip == kArchiveUnzip && !isSevenZipArchive(source)) {
+            errors[index] = entry.source + " is not a 7-Zip archive (--archive)";
+            return;
         }
         Transport transport = entry.item.unzip.empty() ? Transport::kPacked : Transport::kAsIs;
         writeServerFile(source, transport, staging + "/" + entry.item.file, facts[index],

@@ -204,6 +204,12 @@ TEST_F(Publisher, SignsMatchedFilesBeforeTheyAreHashed) {
         << "the build folder is left alone";
 }
 
+TEST_F(Publisher, RefusesArchivesThatAreNot7Zip) {
+    options.rules.archivePatterns.push_back("data/*.txt");
+    EXPECT_FALSE(publish("1"));
+    EXPECT_EQ(error, "data/empty.txt is not a 7-Zip archive (--archive)");
+}
+
 TEST_F(Publisher, RefusesBadVersionIds) {
     for (const char* id : {"", "..", "a/b", "v 1", "x?y"}) {
         EXPECT_FALSE(publish(id)) << id;

@@ -20,7 +20,9 @@ const std::vector<Command>& allCommands() {
         {"publish", "turn a build folder into a version of a channel",
          "BUILD_DIR CHANNEL_DIR --version ID [--manifest NAME] [--previous VERSION_DIR]\n"
          "    [--archive GLOB]... [--store GLOB]... [--plugin GLOB]... [--sign GLOB]...\n"
-         "    [--sign-key PRIVATE.pem] [--loading FILE]",
+         "    [--sign-key PRIVATE.pem] [--loading FILE]\n"
+         "GLOB and FILE name paths below BUILD_DIR; a GLOB without '/' matches file names\n"
+         "at any depth, '*' stays within a folder, '**' crosses folders.",
          runPublish},
         {"sign", "sign programs and libraries (replacing an earlier signature)",
          "--key PRIVATE.pem FILE...", runSign},
