@@ -90,13 +90,15 @@ class Logging : public ::testing::Test {
     }
 
     TempDir dir_;
+    // Keeps the lines routed to the log server away from the real port.
+    LogServer server_;
 };
 
 TEST_F(Logging, LinesBeforeStartAreDropped) {
     const std::string path = dir_.file("update.log");
     log(MAIN, ERR, "too early");
     setLevelSinks(ERR, "FILE");
-    startLogging(path);
+    startLogging(path, server_.address());
     log(MAIN, ERR, "not routed yet");
     configureUpdater();
     log(MAIN, ERR, "routed");
@@ -137,7 +139,7 @@ TEST_F(Logging, UpdaterLogFileIsAppendedUpToTheLimitAndRestartedAbove) {
         if (c.existingSize) {
             dir.write("log/update.log", old);
         }
-        startLogging(path);
+        startLogging(path, server_.address());
         configureUpdater();
         log(RES, FATAL, "new");
         const std::string expected = (c.kept ? old : "") + "[14:03:07 52] RES(FATAL): new\r\n";
@@ -182,7 +184,7 @@ TEST_F(Logging, LogServerStartedLaterReceivesLines) {
 TEST_F(Logging, ThreadsWriteWholeLinesToTheFile) {
     setLogClockForTesting(nullptr);
     const std::string path = dir_.file("update.log");
-    startLogging(path);
+    startLogging(path, server_.address());
     configureUpdater();
     constexpr int kThreads = 4;
     constexpr int kLines = 500;

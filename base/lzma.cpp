@@ -3,8 +3,6 @@
 #include <lzma.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -14,9 +12,6 @@ constexpr uint64_t kUnknownSize = ~uint64_t{0};
 // The header may ask for any dictionary up to 4 GiB; common encoders use at
 // most 64 MiB, and more than this is taken for a damaged header.
 constexpr uint64_t kDecoderMemoryLimit = uint64_t{1} << 30;
-// Where decoding of unknown size starts, relative to the packed size.
-constexpr size_t kFirstGuessRatio = 4;
-constexpr size_t kMinimumGuess = 64 * 1024;
 
 class AloneDecoder {
   public:
@@ -78,62 +73,37 @@ RefPtr<MemStream> decodeKnownSize(const MemStream& input, uint32_t size) {
     return output;
 }
 
-class GrowingBuffer {
-  public:
-    GrowingBuffer() = default;
-    GrowingBuffer(const GrowingBuffer&) = delete;
-    GrowingBuffer& operator=(const GrowingBuffer&) = delete;
-    ~GrowingBuffer() { std::free(bytes_); }
+// Decoding of unknown size starts with room for this many times the packed
+// size, and doubles the room whenever the decoder runs out.
+constexpr size_t kFirstGuessRatio = 4;
+constexpr size_t kSmallestGuess = 64 * 1024;
 
-    bool growTo(size_t capacity) {
-        void* grown = std::realloc(bytes_, capacity);
-        if (!grown) {
-            return false;
-        }
-        bytes_ = static_cast<uint8_t*>(grown);
-        capacity_ = capacity;
-        return true;
-    }
-
-    uint8_t* bytes() const { return bytes_; }
-    size_t capacity() const { return capacity_; }
-
-  private:
-    uint8_t* bytes_ = nullptr;
-    size_t capacity_ = 0;
-};
-
-// The decoder only reports the end with room left to write, so the buffer
-// may reach one byte past the limit; filling that byte means too much data.
+// The decoder only reports the end with room left to write, so the room may
+// reach one byte past the limit; filling that byte means too much data.
 RefPtr<MemStream> decodeUnknownSize(const MemStream& input, uint32_t maxDecodedSize) {
-    const size_t capacityLimit = size_t{maxDecodedSize} + 1;
+    const size_t roomLimit = size_t{maxDecodedSize} + 1;
+    const size_t guess = std::max(size_t{input.size()} * kFirstGuessRatio, kSmallestGuess);
     AloneDecoder decoder;
-    GrowingBuffer buffer;
-    size_t guess = std::max(size_t{input.size()} * kFirstGuessRatio, kMinimumGuess);
-    if (!decoder.start(input) || !buffer.growTo(std::min(guess, capacityLimit))) {
+    MemStreamBuilder output;
+    if (!decoder.start(input) || !output.reserve(std::min(guess, roomLimit))) {
         return {};
     }
     for (;;) {
         size_t decoded = decoder.decodedSoFar();
-        lzma_ret result = decoder.decodeInto(buffer.bytes() + decoded, buffer.capacity() - decoded);
+        uint8_t* room = reinterpret_cast<uint8_t*>(output.data()) + decoded;
+        lzma_ret result = decoder.decodeInto(room, output.capacity() - decoded);
         if (result == LZMA_STREAM_END) {
             break;
         }
-        if (result != LZMA_BUF_ERROR || !decoder.outputFull() ||
-            buffer.capacity() == capacityLimit ||
-            !buffer.growTo(std::min(buffer.capacity() * 2, capacityLimit))) {
+        if (result != LZMA_BUF_ERROR || !decoder.outputFull() || output.capacity() == roomLimit ||
+            !output.reserve(std::min(output.capacity() * 2, roomLimit))) {
             return {};
         }
     }
     if (decoder.decodedSoFar() > maxDecodedSize) {
         return {};
     }
-    uint32_t size = static_cast<uint32_t>(decoder.decodedSoFar());
-    RefPtr<MemStream> output = MemStream::create(size);
-    if (output && size > 0) {
-        std::memcpy(output->data(), buffer.bytes(), size);
-    }
-    return output;
+    return output.finish(static_cast<uint32_t>(decoder.decodedSoFar()));
 }
 
 }  // namespace

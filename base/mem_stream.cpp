@@ -1,10 +1,11 @@
 #include "base/mem_stream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 RefPtr<MemStream> MemStream::create(uint32_t size) {
-    void* block = ::operator new (sizeof(MemStream) + size_t{size} + 1, std::nothrow);
+    void* block = std::malloc(sizeof(MemStream) + size_t{size} + 1);
     if (!block) {
         return {};
     }
@@ -63,4 +64,34 @@ RefPtr<MemStream> clone(const MemStream& source) {
         std::memcpy(copy->data(), source.data(), source.size());
     }
     return copy;
+}
+
+bool MemStreamBuilder::reserve(size_t capacity) {
+    if (capacity > SIZE_MAX - sizeof(MemStream) - 1) {
+        return false;
+    }
+    void* grown = std::realloc(block_, sizeof(MemStream) + capacity + 1);
+    if (!grown) {
+        return false;
+    }
+    block_ = grown;
+    capacity_ = capacity;
+    return true;
+}
+
+RefPtr<MemStream> MemStreamBuilder::finish(uint32_t size) {
+    if (!block_ || size > capacity_) {
+        return {};
+    }
+    // A block at most twice the size is kept whole: it was all in use a moment
+    // ago, and a trimmed block is one the allocator cannot hand out again at
+    // its old size, which makes the next such stream start from fresh pages.
+    void* block = block_;
+    if (capacity_ / 2 > size) {
+        void* trimmed = std::realloc(block_, sizeof(MemStream) + size_t{size} + 1);
+        block = trimmed ? trimmed : block_;
+    }
+    block_ = nullptr;
+    capacity_ = 0;
+    return RefPtr<MemStream>(new (block) MemStream(size));
 }

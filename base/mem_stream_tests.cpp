@@ -119,4 +119,30 @@ TEST(Stream, LongLineIsCutAndContinuedByTheNextCall) {
     EXPECT_TRUE(stream->atEnd());
 }
 
+TEST(MemStreamBuilder, GrowsKeepingItsContentsAndHandsThemOver) {
+    MemStreamBuilder builder;
+    ASSERT_TRUE(builder.reserve(4));
+    std::memcpy(builder.data(), "abcd", 4);
+    ASSERT_TRUE(builder.reserve(1 << 20));
+    std::memcpy(builder.data() + 4, "ef", 2);
+    auto stream = builder.finish(6);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(std::string(stream->data(), stream->size()), "abcdef");
+    EXPECT_EQ(stream->data()[6], '\0');
+    EXPECT_EQ(stream->readPosition(), 0u);
+    EXPECT_EQ(stream->writePosition(), 0u);
+    EXPECT_EQ(builder.capacity(), 0u);
+    EXPECT_FALSE(builder.finish(0));
+}
+
+TEST(MemStreamBuilder, RefusesASizeBeyondItsRoom) {
+    MemStreamBuilder builder;
+    ASSERT_TRUE(builder.reserve(8));
+    EXPECT_FALSE(builder.finish(9));
+    auto empty = builder.finish(0);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_TRUE(empty->atEnd());
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 
 // One run function per cmd_*.cpp.
 int runEvent(const std::vector<std::string>& arguments);
+int runFetch(const std::vector<std::string>& arguments);
 int runKeygen(const std::vector<std::string>& arguments);
+int runLogd(const std::vector<std::string>& arguments);
 int runPublish(const std::vector<std::string>& arguments);
 int runRecord(const std::vector<std::string>& arguments);
 int runSign(const std::vector<std::string>& arguments);
@@ -15,8 +17,14 @@ const std::vector<Command>& allCommands() {
     static const std::vector<Command> commands = {
         {"event", "post one usage event to the analytics service", "[--endpoint URL] ID [VALUE]",
          runEvent},
+        {"fetch", "fetch one URL with the system's HTTP client into a file",
+         "URL -o FILE [--timeout MS] [--attempts N] [--range-start N] [--range-length N] "
+         "[--limit KIB_PER_S]",
+         runFetch},
         {"keygen", "make a publisher key pair for code signatures", "PRIVATE.pem PUBLIC.pem",
          runKeygen},
+        {"logd", "print the log lines that programs send to the local log server",
+         "[--port 2323] [--bind 127.0.0.1]", runLogd},
         {"publish", "turn a build folder into a version of a channel",
          "BUILD_DIR CHANNEL_DIR --version ID [--manifest NAME] [--previous VERSION_DIR]\n"
          "    [--archive GLOB]... [--store GLOB]... [--plugin GLOB]... [--sign GLOB]...\n"
