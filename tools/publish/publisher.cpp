@@ -112,6 +112,23 @@ bool isSevenZipArchive(const std::string& path) {
            std::equal(start, start + sizeof start, kSignature);
 }
 
+// Signs a copy, so that the build folder stays as it was.
+bool makeSignedCopy(const std::string& source, const std::string& copy,
+                    const std::string& privateKey, std::string& error) {
+    std::error_code failure;
+    fs::copy_file(source, copy, failure);
+    // A read-only build file gives a read-only copy, which the signer could
+    // not append to.
+    if (!failure) {
+        fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, failure);
+    }
+    if (failure) {
+        error = "cannot copy " + source + " to sign it: " + failure.message();
+        return false;
+    }
+    return platform::signFile(copy, privateKey, error);
+}
+
 struct ItemJob {
     const PublishOptions& options;
     const std::vector<PlannedItem>& planned;
@@ -125,18 +142,7 @@ struct ItemJob {
         std::string source = options.buildFolder + "/" + entry.source;
         if (entry.sign) {
             std::string copy = signing + "/" + std::to_string(index);
-            std::error_code failure;
-            fs::copy_file(source, copy, failure);
-            // A read-only build file gives a read-only copy, which the signer
-            // could not append to.
-            if (!failure) {
-                fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, failure);
-            }
-            if (failure) {
-                errors[index] = "cannot copy " + source + " to sign it: " + failure.message();
-                return;
-            }
-            if (!platform::signFile(copy, options.signingKey, errors[index])) {
+            if (!makeSignedCopy(source, copy, options.signingKey, errors[index])) {
                 return;
             }
             source = copy;
@@ -170,6 +176,7 @@ bool writeItemFiles(ItemJob& job, std::string& error) {
     std::vector<size_t> order = largestFirst(job.options, job.planned);
     job.facts.resize(job.planned.size());
     job.errors.resize(job.planned.size());
+    // A failure here shows as soon as a copy is made in the folder.
     std::error_code failure;
     fs::create_directories(job.signing, failure);
     runParallel(order.size(), job.options.workers,
