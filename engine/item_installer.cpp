@@ -6,6 +6,7 @@
 #include "base/vfile.h"
 #include "engine/plugin_registration.h"
 #include "engine/user_texts.h"
+#include "platform/files.h"
 
 bool ItemInstaller::install(const FileItem& item) const {
     if (!item.data) {
@@ -25,6 +26,9 @@ bool ItemInstaller::install(const FileItem& item) const {
     }
     if (!writeFile(target, *data)) {
         return false;
+    }
+    if (!platform::makeRunnableIfProgram(target)) {
+        log(RES, ERR, "Make runnable %s err", target.c_str());
     }
     if (item.name == kLoadingPictureName) {
         reporter_.post(kUpdateLoadingPicture, 0);

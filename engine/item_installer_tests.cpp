@@ -51,6 +51,22 @@ class ItemInstallerTest : public ::testing::Test {
     LogCapture log;
 };
 
+TEST_F(ItemInstallerTest, DeliveredProgramsAreRunnableAndDataIsNot) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(install(raw("client.exe", std::string("\x7f"
+                                                      "ELF",
+                                                      4) +
+                                              "rest of a program")));
+    ASSERT_TRUE(install(raw("start.sh", "#!/bin/sh\n")));
+    ASSERT_TRUE(install(raw("map.pak", "plain data")));
+    auto runnable = [&](const char* name) {
+        return (fs::status(root + name).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    };
+    EXPECT_TRUE(runnable("client.exe"));
+    EXPECT_TRUE(runnable("start.sh"));
+    EXPECT_FALSE(runnable("map.pak"));
+}
+
 TEST_F(ItemInstallerTest, UnpacksAndWritesBelowTheItemsPath) {
     FileItem item = packed("a/b/c.dll", "library bytes");
     item.path = "x";

@@ -15,7 +15,7 @@ say() { printf '\n== %s\n' "$*"; }
 say "Setting up the machine and building"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target vela demo_client demo_plugin
+cmake --build build --target vela VelaUpdate demo_client demo_plugin
 vela=$repo/build/bin/vela
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vela-demo-XXXXXX")
@@ -48,15 +48,20 @@ build/bin/7-zip/7z a -bd -bso0 "$build/packs/music.7z" "$work/pack/*"
 "$vela" sign --key "$work/keys/private.pem" "$build/VelaClient.exe" "$build/plugins/demo_plugin.so"
 (cd "$build" && find . -type f | sort | sed 's|^\./|  |')
 
-say "Publishing version 1 into $work/channel"
+# The updater serves one channel, fixed in the program, below the content
+# server's root.
+server_root=$work/server
+channel=$server_root/vela/channels/OrbisMicroClientNew
+
+say "Publishing version 1 into $channel"
 publish() {
-  "$vela" publish "$build" "$work/channel" --version "$1" "${@:2}" \
+  "$vela" publish "$build" "$channel" --version "$1" "${@:2}" \
     --archive '*.7z' --store '*.jpg' --plugin 'plugins/*.so' \
     --sign VelaClient.exe --sign 'plugins/*.so' --sign-key "$work/keys/private.pem" \
     --loading art/loading.jpg
 }
 publish 1
-sed 's/^/  /' "$work/channel/config.xml"
+sed 's/^/  /' "$channel/config.xml"
 
 say "Serving the channel with nginx on 127.0.0.1"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -71,7 +76,7 @@ mkdir -p "$work/nginx"
   echo "  access_log $work/nginx/access.log requests;"
   for kind in client_body proxy fastcgi uwsgi scgi; do echo "  ${kind}_temp_path $work/nginx/$kind;"; done
   echo "  default_type application/octet-stream;"
-  echo "  server { listen 127.0.0.1:$port; root $work/channel; }"
+  echo "  server { listen 127.0.0.1:$port; root $server_root; }"
   echo "}"
 } > "$work/nginx/nginx.conf"
 /usr/sbin/nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
@@ -80,19 +85,34 @@ for _ in $(seq 1 100); do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
   sleep 0.05
 done
-echo "  http://127.0.0.1:$port/ serves $work/channel"
+echo "  http://127.0.0.1:$port/ serves $server_root"
 touch "$work/nginx/access.log"
 
+say "Setting up the install folder: the updater, its extractor and its settings"
 install=$work/install
+mkdir -p "$install"
+cp build/bin/VelaUpdate.exe "$install/"
+cp -P -r build/bin/7-zip "$install/"
+{
+  echo "[deployment]"
+  echo "content_server_host = 127.0.0.1:$port"
+  echo "publisher_key = $work/keys/public.pem"
+} > "$install/settings.ini"
+(cd "$install" && find . -mindepth 1 -maxdepth 1 | sort | sed 's|^\./|  |')
+if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+  echo "  a display is present: the updater shows its splash window"
+fi
+
 seen=0
-# Updates the install folder from a version and lists what was fetched.
+# Runs the updater as the platform would, with a parameter string, and lists
+# what it fetched besides the channel configuration and the manifest.
 update() {
-  local version=$1
+  rm -f "$install/client_started.txt"
   # Its progress lines are left out: the server's log below tells the story.
-  "$vela" update --root "$install" --server "127.0.0.1:$port/$version" \
-    --key "$work/keys/public.pem" >/dev/null
+  "$install/VelaUpdate.exe" "user=demo token=42" 2>/dev/null
   local fetched
-  fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" | grep -v '/s3ver.dat$' || true)
+  fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" |
+    grep -v -e '/s3ver.dat$' -e '/config.xml$' || true)
   seen=$(wc -l < "$work/nginx/access.log")
   if [[ -z $fetched ]]; then
     echo "  fetched nothing: the install folder was current"
@@ -112,27 +132,36 @@ compare_install() {
   echo "  all $count files match the build (installed with lower-case names)"
 }
 
-say "Updating the empty install folder $install"
-update 1
+say "Updating the install folder $install (only the updater so far)"
+update
 (cd "$install" && find . -type f | sort | sed 's|^\./|  |')
 echo "  music/ came out of packs/music.7z, which was extracted and deleted;"
-echo "  s3ver.dat is the local version record, s3ver.dat.lock the engine's folder lock"
+echo "  s3ver.dat is the local version record, s3ver.dat.lock the engine's folder lock,"
+echo "  log/update.log the updater's log"
+# The client runs on its own after the updater has ended; give it a moment.
+for _ in $(seq 1 50); do [[ -s $install/client_started.txt ]] && break; sleep 0.1; done
+if [[ -s $install/client_started.txt ]]; then
+  echo "  the updater then started the client with: $(cat "$install/client_started.txt")"
+else
+  echo "  the client did not start; the updater's log says:"
+  sed 's/^/    /' "$install/log/update.log"
+fi
 compare_install
 "$vela" verify --key "$work/keys/public.pem" "$install/velaclient.exe" "$install/plugins/demo_plugin.so" |
   sed 's/^/  /'
 
-say "Running the update again"
-update 1
+say "Running the updater again"
+update
 
 say "Damaging data/maps/forest.map and running again"
 echo "damage" > "$install/data/maps/forest.map"
-update 1
+update
 cmp -s "$install/data/maps/forest.map" "$build/data/maps/forest.map" && echo "  data/maps/forest.map repaired"
 
 say "Changing one file, publishing version 2 and updating"
 echo "ruins tile 2001: a new lantern" >> "$build/data/maps/ruins.map"
-publish 2 --previous "$work/channel/1"
-update 2
+publish 2 --previous "$channel/1"
+update
 compare_install
 
 say "Done; nginx stops and the demo folder goes when this script ends"
