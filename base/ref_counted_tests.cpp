@@ -28,7 +28,8 @@ TEST(RefPtr, AssigningTheHeldPointerChangesNoCount) {
     auto* object = new Tracked(&destroyed);
     RefPtr<Tracked> holder(object);
     holder = object;
-    holder = holder;
+    RefPtr<Tracked>& same = holder;
+    holder = same;
     EXPECT_EQ(object->retain(), 2);  // only our own extra reference on top of the holder's
     object->release();
     holder.reset();
