@@ -49,3 +49,12 @@ std::string md5OfFile(const std::string& path) {
     }
     return toHex(digest, digestLength);
 }
+
+std::string md5OfData(const void* data, size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_Digest(data, size, digest, &digestLength, EVP_md5(), nullptr) != 1) {
+        return {};
+    }
+    return toHex(digest, digestLength);
+}

@@ -39,6 +39,11 @@ TEST_P(Md5OfFile, DigestsTheWholeFile) {
     EXPECT_EQ(md5OfFile(dir.write("f", GetParam().contents)), GetParam().digest);
 }
 
+TEST_P(Md5OfFile, DataInMemoryDigestsAlike) {
+    const std::string& contents = GetParam().contents;
+    EXPECT_EQ(md5OfData(contents.data(), contents.size()), GetParam().digest);
+}
+
 INSTANTIATE_TEST_SUITE_P(Vectors, Md5OfFile, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,22 +5,12 @@
 #include "base/paths.h"
 #include "base/vfile.h"
 #include "engine/plugin_registration.h"
-
-namespace {
-
-constexpr char kNoDataText[] = "数据为空";
-constexpr char kUnpackText[] = "解包错误";
-constexpr char kOpenText[] = "更新错误,请关闭所有浏览器或注销后重试";
-constexpr char kWriteText[] = "文件写入错误,请关闭所有浏览器或注销后重试";
-constexpr char kLoadText[] = "加载错误";
-constexpr char kNoInitText[] = "调用错误1";
-constexpr char kInitFailedText[] = "调用错误2";
-
-}  // namespace
+#include "engine/user_texts.h"
+#include "platform/files.h"
 
 bool ItemInstaller::install(const FileItem& item) const {
     if (!item.data) {
-        return fail(kNoDataText);
+        return fail(user_text::kNoData);
     }
     const std::string target = targetPath(localRoot_, item);
     if (!item.path.empty()) {
@@ -31,11 +21,14 @@ bool ItemInstaller::install(const FileItem& item) const {
         data = decompressLzma(*item.data);
         if (!data) {
             log(RES, ERR, "unzip %s err", item.name.c_str());
-            return fail(kUnpackText);
+            return fail(user_text::kUnpack);
         }
     }
     if (!writeFile(target, *data)) {
         return false;
+    }
+    if (!platform::makeRunnableIfProgram(target)) {
+        log(RES, ERR, "Make runnable %s err", target.c_str());
     }
     if (item.name == kLoadingPictureName) {
         reporter_.post(kUpdateLoadingPicture, 0);
@@ -54,14 +47,14 @@ bool ItemInstaller::writeFile(const std::string& target, const MemStream& data) 
     VFile file;
     if (!file.open(target, VFile::kCreate)) {
         log(RES, ERR, "Open file %s err", target.c_str());
-        return fail(kOpenText);
+        return fail(user_text::kOpen);
     }
     size_t written = std::fwrite(data.data(), 1, data.size(), file.handle);
     bool closed = std::fclose(file.handle) == 0;
     file.handle = nullptr;
     if (written != data.size() || !closed) {
         log(RES, ERR, "Write file %s err", target.c_str());
-        return fail(kWriteText);
+        return fail(user_text::kWrite);
     }
     return true;
 }
@@ -72,13 +65,13 @@ bool ItemInstaller::registerPlugIn(const std::string& target) const {
             return true;
         case PluginRegistration::kNotLoaded:
             log(RES, ERR, "load library %s err", target.c_str());
-            return fail(kLoadText);
+            return fail(user_text::kLoad);
         case PluginRegistration::kNoInit:
             log(RES, ERR, "get reg func err: %s", target.c_str());
-            return fail(kNoInitText);
+            return fail(user_text::kNoInit);
         case PluginRegistration::kInitFailed:
             log(RES, ERR, "register err: %s", target.c_str());
-            return fail(kInitFailedText);
+            return fail(user_text::kInitFailed);
     }
     return false;
 }

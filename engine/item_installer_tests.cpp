@@ -51,6 +51,22 @@ class ItemInstallerTest : public ::testing::Test {
     LogCapture log;
 };
 
+TEST_F(ItemInstallerTest, DeliveredProgramsAreRunnableAndDataIsNot) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(install(raw("client.exe", std::string("\x7f"
+                                                      "ELF",
+                                                      4) +
+                                              "rest of a program")));
+    ASSERT_TRUE(install(raw("start.sh", "#!/bin/sh\n")));
+    ASSERT_TRUE(install(raw("map.pak", "plain data")));
+    auto runnable = [&](const char* name) {
+        return (fs::status(root + name).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    };
+    EXPECT_TRUE(runnable("client.exe"));
+    EXPECT_TRUE(runnable("start.sh"));
+    EXPECT_FALSE(runnable("map.pak"));
+}
+
 TEST_F(ItemInstallerTest, UnpacksAndWritesBelowTheItemsPath) {
     FileItem item = packed("a/b/c.dll", "library bytes");
     item.path = "x";
@@ -92,11 +108,11 @@ TEST_F(ItemInstallerTest, AnItemWithoutDataFails) {
 }
 
 TEST_F(ItemInstallerTest, DataThatDoesNotUnpackFails) {
-    std::string corrupt = packLzmaAlone(std::string(1000, 'z'));
-    corrupt[20] ^= 0x55;
+    // LZMA carries no check sum: only data that ends early is sure to fail.
+    std::string whole = packLzmaAlone(std::string(100000, 'z'));
     FileItem item = packed("a.bin", "");
     item.name = "Item A";
-    item.data = memStreamOf(corrupt);
+    item.data = memStreamOf(whole.substr(0, whole.size() / 2));
     EXPECT_FALSE(install(item));
     expectFailure("解包错误");
     EXPECT_EQ(log.count("unzip Item A err"), 1);

@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "engine/archive_extraction.h"
 #include "engine/local_record.h"
+#include "engine/user_texts.h"
 #include "engine/variant_table.h"
 #include "engine/version_decision.h"
 #include "platform/files.h"
@@ -27,14 +28,6 @@ constexpr uint32_t kLongestRetryPauseMs = 3200;
 constexpr uint32_t kLockPollMs = 20;
 
 constexpr char kArchiveValue[] = "1";
-
-constexpr char kManifestNotFetchedText[] = "获取版本错误，请检查网络重试";
-constexpr char kNotAManifestText[] =
-    "获取版本错误，请检查hosts文件是否正确或遭DNS劫持，如需帮忙请联系客服";
-constexpr char kFetchFailedText[] = "下载版本错误";
-constexpr char kUnpackText[] = "解包错误";
-constexpr char kRecordNotOpenedText[] = "更新版本文件错误";
-constexpr char kRecordNotWrittenText[] = "版本文件写入错误";
 
 bool endsWithSeparator(const std::string& text) {
     return !text.empty() && (text.back() == '/' || text.back() == '\\');
@@ -158,14 +151,14 @@ bool UpdateThread::fetchManifest() {
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
-        reporter().fail(kManifestNotFetchedText, kManifestNotFetched);
+        reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched);
         return false;
     }
     if (!startsLikeManifest(text->data(), text->size()) ||
         !parseManifest(text->data(), text->size(), variants_, remoteItems_)) {
         log(RES, ERR, "Get config file err2 _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
-        reporter().fail(kNotAManifestText, kNotAManifest);
+        reporter().fail(user_text::kNotAManifest, kNotAManifest);
         return false;
     }
     return true;
@@ -205,7 +198,7 @@ bool UpdateThread::chooseVariantOf(FileItem& item) {
     }
     if (!chooseVariant(variantTable_, selectorValue_, item)) {
         log(RES, ERR, "Get ver amount err: %s", item.name.c_str());
-        reporter().fail(kFetchFailedText, kFailedLater);
+        reporter().fail(user_text::kFetchFailed, kFailedLater);
         return false;
     }
     return true;
@@ -218,13 +211,13 @@ bool UpdateThread::loadVariantTable(const std::string& verdata) {
         manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
-        reporter().fail(kFetchFailedText, kFailedLater);
+        reporter().fail(user_text::kFetchFailed, kFailedLater);
         return false;
     }
     VariantSelector selector = variantSelector();
     if (!selector) {
         log(RES, ERR, "Get func err!");
-        reporter().fail(kFetchFailedText, kFailedLater);
+        reporter().fail(user_text::kFetchFailed, kFailedLater);
         return false;
     }
     variantTableLoaded_ = true;
@@ -245,7 +238,7 @@ bool UpdateThread::installLoadingPicture(Run& run) {
         return false;
     }
     if (!fetchItem(*picture)) {
-        run.reporter.fail(kFetchFailedText, kFailedLater);
+        run.reporter.fail(user_text::kFetchFailed, kFailedLater);
         return false;
     }
     if (run.installer.install(*picture)) {
@@ -279,7 +272,7 @@ bool UpdateThread::installArchive(Run& run, FileItem& item) {
         if (extractArchive(extractorPath_, archive, "", localRoot_)) {
             record(item);
         } else {
-            run.reporter.fail(kUnpackText, kFailedLater);
+            run.reporter.fail(user_text::kUnpack, kFailedLater);
         }
         removeFile(archive);
     }
@@ -309,7 +302,7 @@ void UpdateThread::installRemaining(Run& run) {
             return;
         }
         if (!fetchItem(run.queue[i])) {
-            run.reporter.fail(kFetchFailedText, kFailedLater);
+            run.reporter.fail(user_text::kFetchFailed, kFailedLater);
             return;
         }
     }
@@ -358,10 +351,10 @@ void UpdateThread::writeRecord(const Run& run) {
         case RecordWrite::kWritten:
             return;
         case RecordWrite::kCannotOpen:
-            run.reporter.fail(kRecordNotOpenedText, kFailedLater);
+            run.reporter.fail(user_text::kRecordNotOpened, kFailedLater);
             return;
         case RecordWrite::kNotWritten:
-            run.reporter.fail(kRecordNotWrittenText, kFailedLater);
+            run.reporter.fail(user_text::kRecordNotWritten, kFailedLater);
             return;
     }
 }

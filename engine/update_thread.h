@@ -65,9 +65,6 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // rate readout while the engine runs.
     VHttp& itemClient() { return itemHttp_; }
 
-    // What the last run installed and recorded.
-    const std::vector<FileItem>& localItems() const { return localItems_; }
-
   protected:
     void thread() override;
     void onProgress(int32_t percentage) override;
@@ -99,6 +96,8 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // Waits up to milliseconds; returns early, true, once stop() was called.
     bool waitForStop(uint32_t milliseconds);
 
+    // The state of a run: the engine's thread alone touches it while the run
+    // goes on, and the owner only before start() or after stop().
     std::vector<FileItem> localItems_;
     std::unordered_map<std::string, size_t> localIndex_;  // first local item of each name
     std::vector<FileItem> remoteItems_;

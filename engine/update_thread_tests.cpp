@@ -250,8 +250,8 @@ TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched
 }
 
 TEST_F(FullVersion, AFailedInstallationInTheLastPhaseLeavesNoRecord) {
-    std::string corrupt = packLzmaAlone(std::string(1000, 'x'));
-    corrupt[30] ^= 0x40;
+    std::string packed = packLzmaAlone(std::string(100000, 'x'));
+    std::string corrupt = packed.substr(0, packed.size() / 2);
     replies[3] = ServerScript::reply(httpOk(corrupt));
     run(replies);
     EXPECT_EQ(messages().back(), kFailed);
@@ -312,6 +312,17 @@ TEST_F(UpdateThreadTest, AQueueOfOnlyThePictureDoesNotWriteTheRecord) {
     EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, {kUpdateDone, 0}}));
     EXPECT_EQ(TempDir::read(dir.file("loading.jpg")), "jpeg");
     EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(UpdateThreadTest, AFailedPictureInstallationIsReportedAndTheRunGoesOn) {
+    run({ServerScript::reply(
+             httpOk(manifestOf({item("loading_jpg", "loading.jpg"), item("a", "a")}))),
+         ServerScript::reply(httpOk("not packed")),
+         ServerScript::reply(httpOk(packLzmaAlone("a")))});
+    EXPECT_EQ(messages(),
+              (Messages{{kUpdateFailed, kFailedLater}, {kUpdateItem, 65536 + 1}, kDone}));
+    EXPECT_EQ(engine.errorText(), "解包错误");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"a"}));
 }
 
 TEST_F(UpdateThreadTest, ItemsThatCouldLeaveTheFolderAreNeverFetched) {

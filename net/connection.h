@@ -48,7 +48,6 @@ class Connection final : public CReferenced {
     bool blocking() const { return blocking_; }
     // Code of the last failed read; 0 after an orderly close by the peer.
     int32_t lastError() const { return lastError_; }
-    bool isOpen() const { return socket_.load() != platform::kNoSocket; }
 
     platform::Ipv4Endpoint peer;
 

@@ -22,8 +22,7 @@ class NetAddress {
 
     const std::string& host() const { return host_; }
     int32_t port() const { return port_; }
-    // Host byte order; valid only while resolved() is true.
-    uint32_t address() const { return address_; }
+    // Address and port; the address is valid only while resolved() is true.
     platform::Ipv4Endpoint endpoint() const;
 
     // Exactly four decimal numbers up to 255 joined by '.', the first and the

@@ -11,8 +11,6 @@
 #include "base/ref_counted.h"
 #include "net/tcp_connector.h"
 
-class Connection;
-
 // Receives the percentage of a body announced by Content-Length, on the
 // thread that runs the request.
 class IHttpCallback {

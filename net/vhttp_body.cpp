@@ -2,7 +2,6 @@
 // resumable, or as chunks, whole or not at all.
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/text.h"
 #include "base/thread_if.h"

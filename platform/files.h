@@ -15,6 +15,10 @@ bool isDirectory(const std::string& path);
 bool createDirectory(const std::string& path);
 // Size of the file named by path, or nothing when there is none.
 std::optional<uint64_t> fileSizeOf(const std::string& path);
+// Delivered files carry no run bit of their own: one that starts like a
+// program of this system (an ELF file or a "#!" script) gets it, so that a
+// delivered client or updater can be started. False only when that fails.
+bool makeRunnableIfProgram(const std::string& path);
 // Full path of the running program's file.
 std::string executablePath();
 

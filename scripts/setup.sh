@@ -13,7 +13,7 @@ packages=(
   liblzma-dev libssl-dev libcurl4-openssl-dev libcjson-dev librapidxml-dev
   libgtk-3-dev
   # peers and tools used by tests, benchmarks and the demo
-  xz-utils curl coreutils 7zip nginx-light xvfb xauth python3
+  xz-utils curl coreutils time 7zip nginx-light xvfb xauth python3
   # the Kai font of the updater's title picture (updater/pictures)
   fonts-arphic-gkai00mp
 )

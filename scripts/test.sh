@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything into build/ and runs every test.
-#   scripts/test.sh [--sanitize address,undefined|thread]
+#   scripts/test.sh [--sanitize address,undefined|thread] [--only "TEST_PROGRAM..."]
 # A sanitizer build goes to build-<name>/ so it never disturbs build/.
+# --only builds and runs just the named test programs (from build*/tests/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitize=""
-if [[ ${1:-} == --sanitize ]]; then sanitize=${2:?sanitizer list}; fi
+only=""
+while (($#)); do
+  case $1 in
+    --sanitize) sanitize=${2:?sanitizer list}; shift 2 ;;
+    --only) only=${2:?test program names}; shift 2 ;;
+    *) echo "test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/setup.sh
 
@@ -21,5 +29,14 @@ werror=OFF
 if [[ -n ${CI:-} ]]; then werror=ON; fi
 
 cmake -S . -B "$build" -G Ninja -DVELA_WERROR=$werror "${extra[@]}" >/dev/null
+if [[ -n $only ]]; then
+  # shellcheck disable=SC2086
+  cmake --build "$build" --target $only
+  failed=0
+  for program in $only; do
+    "$build/tests/$program" --gtest_brief=1 || failed=1
+  done
+  exit $failed
+fi
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

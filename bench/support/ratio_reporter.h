@@ -11,6 +11,9 @@
 // (above 1: ours is faster), by wall-clock and by processor time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Plain text: the report mostly ends up in logs.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -34,6 +36,32 @@ std::optional<uint64_t> fileSizeOf(const std::string& path) {
         return std::nullopt;
     }
     return static_cast<uint64_t>(info.st_size);
+}
+
+bool makeRunnableIfProgram(const std::string& path) {
+    const std::string native = nativePath(path);
+    char head[4] = {};
+    FILE* file = std::fopen(native.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    const bool elf = got == 4 && std::memcmp(head,
+                                             "\x7f"
+                                             "ELF",
+                                             4) == 0;
+    const bool script = got >= 2 && head[0] == '#' && head[1] == '!';
+    if (!elf && !script) {
+        return true;
+    }
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) {
+        return false;
+    }
+    // Run rights follow read rights, as a compiler's output would have them.
+    mode_t runBits = (info.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2;
+    return ::chmod(native.c_str(), info.st_mode | runBits) == 0;
 }
 
 std::string executablePath() {

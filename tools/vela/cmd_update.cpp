@@ -126,7 +126,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
     Outcome outcome;
     for (;;) {
         const bool ended = !engine.isRunning();
-        std::optional<MessageQueue::Message> message = window.next(ended ? 0 : 100);
+        std::optional<MessageQueue::Message> message = window.next(ended ? 0 : 10);
         if (message) {
             report(*message, engine, outcome);
         } else if (ended) {

@@ -11,24 +11,11 @@
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
+#include "tools/vela/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int status;
-    std::string output;
-    std::string errors;
-};
-
-ToolRun vela(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {VELA_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ChildProcess child(command);
-    auto status = child.wait(30000);
-    return {status.value_or(-1), child.output(), child.errors()};
-}
 
 // A version folder on a content server, published as the publishing side
 // lays it out: packed items, an archive, and a signed plug-in.

@@ -7,6 +7,7 @@ int runEvent(const std::vector<std::string>& arguments);
 int runFetch(const std::vector<std::string>& arguments);
 int runKeygen(const std::vector<std::string>& arguments);
 int runLogd(const std::vector<std::string>& arguments);
+int runPublish(const std::vector<std::string>& arguments);
 int runRecord(const std::vector<std::string>& arguments);
 int runSign(const std::vector<std::string>& arguments);
 int runUpdate(const std::vector<std::string>& arguments);
@@ -24,6 +25,13 @@ const std::vector<Command>& allCommands() {
          runKeygen},
         {"logd", "print the log lines that programs send to the local log server",
          "[--port 2323] [--bind 127.0.0.1]", runLogd},
+        {"publish", "turn a build folder into a version of a channel",
+         "BUILD_DIR CHANNEL_DIR --version ID [--manifest NAME] [--previous VERSION_DIR]\n"
+         "    [--archive GLOB]... [--store GLOB]... [--plugin GLOB]... [--sign GLOB]...\n"
+         "    [--sign-key PRIVATE.pem] [--loading FILE]\n"
+         "GLOB and FILE name paths below BUILD_DIR; a GLOB without '/' matches file names\n"
+         "at any depth, '*' stays within a folder, '**' crosses folders.",
+         runPublish},
         {"sign", "sign programs and libraries (replacing an earlier signature)",
          "--key PRIVATE.pem FILE...", runSign},
         {"verify", "check code signatures; exit 0 only when every file verifies",

@@ -1,0 +1,134 @@
+#include "bench/version_maker.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "base/md5.h"
+#include "engine/archive_extraction.h"
+#include "engine/manifest_writer.h"
+#include "platform/process.h"
+#include "tests/support/test_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fixed generator so every machine measures the same version.
+class Random {
+  public:
+    uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+
+  private:
+    uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// Log-uniform sizes from 512 bytes to 4 MiB, scaled to the total.
+std::vector<uint64_t> mixedSizes(Random& random, int count, uint64_t total) {
+    std::vector<double> raw;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        raw.push_back(std::exp(std::log(512.0) + random.unit() * std::log(8192.0)));
+        sum += raw.back();
+    }
+    std::vector<uint64_t> sizes;
+    for (double size : raw) {
+        sizes.push_back(static_cast<uint64_t>(size / sum * static_cast<double>(total)) + 1);
+    }
+    return sizes;
+}
+
+// Every other file is text-like (packs to a third or so), the rest random
+// like the already packed textures and sounds of a game.
+std::string contents(Random& random, uint64_t size, bool textLike) {
+    static const char* const kWords[] = {"lantern ", "ash ", "ember ", "road ",  "tower ",
+                                         "map ",     "npc ", "quest ", "skill ", "\n"};
+    std::string bytes;
+    bytes.reserve(size + 16);
+    while (bytes.size() < size) {
+        if (textLike) {
+            bytes += kWords[random.next() % 10];
+        } else {
+            uint64_t value = random.next();
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionShape& shape) {
+    BenchVersion version;
+    version.site = siteFolder;
+    const std::string folder = siteFolder + version.versionPath + "/";
+    // Sizes come from one stream and contents from another, so a version
+    // made before is described again without making its contents.
+    Random sizes;
+    Random random;
+    std::vector<FileItem> manifest;
+    const bool made = fs::exists(folder + "s3ver.dat");
+
+    for (uint64_t size : mixedSizes(sizes, shape.items, shape.itemBytes)) {
+        const int index = static_cast<int>(version.itemFiles.size());
+        FileItem item;
+        item.name = "f" + std::to_string(10000 + index).substr(1);
+        item.file = "d" + std::to_string(100 + index % 30).substr(1) + "/" + item.name;
+        item.version = 1;
+        item.size = std::to_string(size);
+        version.itemFiles.push_back(item.file);
+        version.itemBytes += size;
+        if (!made) {
+            const std::string bytes = contents(random, size, index % 2 == 0);
+            writeFile(folder + item.file, packLzmaAlone(bytes));
+            writeFile(folder + "check", bytes);
+            item.check = md5OfFile(folder + "check");
+            manifest.push_back(item);
+        }
+    }
+
+    const std::string staging = siteFolder + "/archive-content/";
+    int index = 0;
+    for (uint64_t size : mixedSizes(sizes, shape.archiveFiles, shape.archiveBytes)) {
+        version.archiveContentBytes += size;
+        if (!made) {
+            writeFile(staging + "a" + std::to_string(index % 20) + "/" + std::to_string(index),
+                      contents(random, size, index % 2 == 0));
+        }
+        ++index;
+    }
+    version.archiveFile = "pack.7z";
+    if (made) {
+        return version;
+    }
+    fs::remove(folder + "check");
+    auto packed = platform::runAndWait(
+        {defaultExtractorPath(), "a", "-mx1", folder + version.archiveFile, staging + "*"});
+    fs::remove_all(staging);
+    if (packed.exitStatus != 0) {
+        return {};
+    }
+    FileItem archive;
+    archive.name = "pack";
+    archive.file = version.archiveFile;
+    archive.version = 1;
+    archive.unzip = "1";
+    archive.igorneFile = "1";
+    archive.size = std::to_string(fs::file_size(folder + version.archiveFile));
+    manifest.push_back(archive);
+    writeFile(folder + "s3ver.dat", printManifest(manifest, ManifestStyle::kPublished));
+    return version;
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The whole system on one machine: makes a small demo game build, publishes
+# it as a channel, serves the channel with nginx on 127.0.0.1 and updates an
+# install folder from it, saying what happened at each step.
+#   scripts/demo.sh [--keep]     (--keep leaves the demo folder in place)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+keep=no
+if [[ ${1:-} == --keep ]]; then keep=yes; fi
+
+say() { printf '\n== %s\n' "$*"; }
+
+say "Setting up the machine and building"
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target vela VelaUpdate demo_client demo_plugin
+vela=$repo/build/bin/vela
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vela-demo-XXXXXX")
+nginx_pid=""
+finish() {
+  if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  if [[ $keep == yes ]]; then echo "demo folder kept: $work"; else rm -rf "$work"; fi
+}
+trap finish EXIT
+
+say "Making a publisher key pair (thrown away at the end)"
+mkdir -p "$work/keys"
+"$vela" keygen "$work/keys/private.pem" "$work/keys/public.pem"
+
+say "Making the demo game build in $work/build"
+build=$work/build
+mkdir -p "$build/art" "$build/data/maps" "$build/data/config" "$build/plugins" "$build/packs"
+cp build/demo/VelaClient.exe "$build/VelaClient.exe"
+cp build/demo/loading.jpg "$build/art/loading.jpg"
+cp build/demo/demo_plugin.so "$build/plugins/demo_plugin.so"
+for map in harbour forest ruins; do
+  for i in $(seq 1 2000); do echo "$map tile $i: grass stone water lantern"; done > "$build/data/maps/$map.map"
+done
+printf '[video]\nwidth=1280\nheight=720\n' > "$build/data/config/game.ini"
+mkdir -p "$work/pack/music"
+for track in theme battle; do head -c 20000 /dev/urandom > "$work/pack/music/$track.ogg"; done
+build/bin/7-zip/7z a -bd -bso0 "$build/packs/music.7z" "$work/pack/*"
+# The build's programs leave the build signed; publishing with --sign signs
+# them again to the same bytes, so a copy left unsigned would be caught too.
+"$vela" sign --key "$work/keys/private.pem" "$build/VelaClient.exe" "$build/plugins/demo_plugin.so"
+(cd "$build" && find . -type f | sort | sed 's|^\./|  |')
+
+# The updater serves one channel, fixed in the program, below the content
+# server's root.
+server_root=$work/server
+channel=$server_root/vela/channels/OrbisMicroClientNew
+
+say "Publishing version 1 into $channel"
+publish() {
+  "$vela" publish "$build" "$channel" --version "$1" "${@:2}" \
+    --archive '*.7z' --store '*.jpg' --plugin 'plugins/*.so' \
+    --sign VelaClient.exe --sign 'plugins/*.so' --sign-key "$work/keys/private.pem" \
+    --loading art/loading.jpg
+}
+publish 1
+sed 's/^/  /' "$channel/config.xml"
+
+say "Serving the channel with nginx on 127.0.0.1"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/nginx"
+{
+  if [[ $(id -u) -eq 0 ]]; then echo "user root;"; fi
+  echo "daemon off; master_process off; worker_processes 1;"
+  echo "pid $work/nginx/nginx.pid; error_log $work/nginx/error.log warn;"
+  echo "events { worker_connections 64; }"
+  echo "http {"
+  echo "  log_format requests '\$request_uri';"
+  echo "  access_log $work/nginx/access.log requests;"
+  for kind in client_body proxy fastcgi uwsgi scgi; do echo "  ${kind}_temp_path $work/nginx/$kind;"; done
+  echo "  default_type application/octet-stream;"
+  echo "  server { listen 127.0.0.1:$port; root $server_root; }"
+  echo "}"
+} > "$work/nginx/nginx.conf"
+/usr/sbin/nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  sleep 0.05
+done
+echo "  http://127.0.0.1:$port/ serves $server_root"
+touch "$work/nginx/access.log"
+
+say "Setting up the install folder: the updater, its extractor and its settings"
+install=$work/install
+mkdir -p "$install"
+cp build/bin/VelaUpdate.exe "$install/"
+cp -P -r build/bin/7-zip "$install/"
+{
+  echo "[deployment]"
+  echo "content_server_host = 127.0.0.1:$port"
+  echo "publisher_key = $work/keys/public.pem"
+} > "$install/settings.ini"
+(cd "$install" && find . -mindepth 1 -maxdepth 1 | sort | sed 's|^\./|  |')
+if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+  echo "  a display is present: the updater shows its splash window"
+fi
+
+seen=0
+# Runs the updater as the platform would, with a parameter string, and lists
+# what it fetched besides the channel configuration and the manifest.
+update() {
+  rm -f "$install/client_started.txt"
+  # Its progress lines are left out: the server's log below tells the story.
+  "$install/VelaUpdate.exe" "user=demo token=42" 2>/dev/null
+  local fetched
+  fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" |
+    grep -v -e '/s3ver.dat$' -e '/config.xml$' || true)
+  seen=$(wc -l < "$work/nginx/access.log")
+  if [[ -z $fetched ]]; then
+    echo "  fetched nothing: the install folder was current"
+  else
+    echo "  fetched $(echo "$fetched" | wc -l) item(s):"
+    echo "$fetched" | sed 's/^/    /'
+  fi
+}
+
+# Every build file but the archive, compared with its installed copy.
+compare_install() {
+  local count=0 file
+  while IFS= read -r file; do
+    cmp -s "$build/$file" "$install/${file,,}" || { echo "  $file differs from the build"; return 1; }
+    count=$((count + 1))
+  done < <(cd "$build" && find . -type f ! -name '*.7z' | sed 's|^\./||')
+  echo "  all $count files match the build (installed with lower-case names)"
+}
+
+say "Updating the install folder $install (only the updater so far)"
+update
+(cd "$install" && find . -type f | sort | sed 's|^\./|  |')
+echo "  music/ came out of packs/music.7z, which was extracted and deleted;"
+echo "  s3ver.dat is the local version record, s3ver.dat.lock the engine's folder lock,"
+echo "  log/update.log the updater's log"
+# The client runs on its own after the updater has ended; give it a moment.
+for _ in $(seq 1 50); do [[ -s $install/client_started.txt ]] && break; sleep 0.1; done
+if [[ -s $install/client_started.txt ]]; then
+  echo "  the updater then started the client with: $(cat "$install/client_started.txt")"
+else
+  echo "  the client did not start; the updater's log says:"
+  sed 's/^/    /' "$install/log/update.log"
+fi
+compare_install
+"$vela" verify --key "$work/keys/public.pem" "$install/velaclient.exe" "$install/plugins/demo_plugin.so" |
+  sed 's/^/  /'
+
+say "Running the updater again"
+update
+
+say "Damaging data/maps/forest.map and running again"
+echo "damage" > "$install/data/maps/forest.map"
+update
+cmp -s "$install/data/maps/forest.map" "$build/data/maps/forest.map" && echo "  data/maps/forest.map repaired"
+
+say "Changing one file, publishing version 2 and updating"
+echo "ruins tile 2001: a new lantern" >> "$build/data/maps/ruins.map"
+publish 2 --previous "$channel/1"
+update
+compare_install
+
+say "Done; nginx stops and the demo folder goes when this script ends"

@@ -1,0 +1,120 @@
+#include "tools/publish/item_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LayoutRules demoRules() {
+    LayoutRules rules;
+    rules.archivePatterns = {"*.7z"};
+    rules.storePatterns = {"*.jpg"};
+    rules.pluginPatterns = {"plugins/*.so"};
+    rules.signPatterns = {"*.exe", "*.so"};
+    rules.loadingPicture = "art/Loading.jpg";
+    rules.manifestName = "s3ver.dat";
+    return rules;
+}
+
+PlannedItem find(const std::vector<PlannedItem>& items, const std::string& source) {
+    for (const PlannedItem& entry : items) {
+        if (entry.source == source) {
+            return entry;
+        }
+    }
+    ADD_FAILURE() << "no item for " << source;
+    return {};
+}
+
+class PlanItems : public testing::Test {
+  protected:
+    bool plan(const std::vector<std::string>& files, const LayoutRules& rules = demoRules()) {
+        items.clear();
+        notes.clear();
+        error.clear();
+        return planItems(files, rules, items, notes, error);
+    }
+
+    std::vector<PlannedItem> items;
+    std::vector<std::string> notes;
+    std::string error;
+};
+
+TEST_F(PlanItems, EachFileBecomesAnItemNamedByItsPath) {
+    ASSERT_TRUE(plan({"VelaClient.exe", "art/Loading.jpg", "data/maps/one.pak", "packs/music.7z",
+                      "plugins/demo.so"}))
+        << error;
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items.front().item.name, kLoadingPictureName) << "the loading picture comes first";
+
+    const FileItem pak = find(items, "data/maps/one.pak").item;
+    EXPECT_EQ(pak.name, "data/maps/one.pak");
+    EXPECT_EQ(pak.file, "data/maps/one.pak");
+    EXPECT_EQ(pak.path, "data/maps");
+    EXPECT_EQ(pak.unzip, "") << "packed";
+
+    const FileItem client = find(items, "VelaClient.exe").item;
+    EXPECT_EQ(client.file, "velaclient.exe");
+    EXPECT_EQ(client.path, "");
+    EXPECT_TRUE(find(items, "VelaClient.exe").sign);
+
+    const FileItem archive = find(items, "packs/music.7z").item;
+    EXPECT_EQ(archive.unzip, "1");
+    EXPECT_EQ(archive.igorneFile, "1");
+
+    EXPECT_EQ(find(items, "art/Loading.jpg").item.unzip, kStoredUnzip);
+    EXPECT_EQ(find(items, "art/Loading.jpg").item.file, "art/loading.jpg");
+    EXPECT_TRUE(find(items, "plugins/demo.so").item.init);
+    EXPECT_FALSE(find(items, "data/maps/one.pak").sign);
+}
+
+TEST_F(PlanItems, ReportsNamesThatInstallInLowerCase) {
+    LayoutRules rules = demoRules();
+    rules.loadingPicture.clear();
+    ASSERT_TRUE(plan({"Data/Map.PAK", "lower.txt"}, rules));
+    EXPECT_EQ(notes, std::vector<std::string>{"Data/Map.PAK installs as data/map.pak"});
+}
+
+TEST_F(PlanItems, ReportsPluginsThatAreNotSigned) {
+    LayoutRules rules = demoRules();
+    rules.loadingPicture.clear();
+    rules.signPatterns.clear();
+    ASSERT_TRUE(plan({"plugins/demo.so"}, rules));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("plugins/demo.so is not signed"), std::string::npos) << notes[0];
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> files;
+    const char* reasonPart;
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const RefusedCase kRefused[] = {
+    {"CaseTwins", {"art/Loading.jpg", "Readme.txt", "readme.txt"}, "differ only in letter case"},
+    {"RecordName", {"art/Loading.jpg", "S3VER.dat"}, "overwritten by the version record"},
+    {"Blank", {"art/Loading.jpg", "my file.txt"}, "cannot request or install"},
+    {"Percent", {"art/Loading.jpg", "100%.txt"}, "cannot request or install"},
+    {"Colon", {"art/Loading.jpg", "a:b"}, "cannot request or install"},
+    {"Backslash", {"art/Loading.jpg", "a\\b"}, "cannot request or install"},
+    {"LoadingPictureMissing", {"other.jpg"}, "is not a file of the build"},
+    {"LoadingPictureName", {"art/Loading.jpg", "loading_jpg"}, "name of the loading picture"},
+    {"ArchivePlugin", {"art/Loading.jpg", "plugins/x.7z"}, "both an archive and a plug-in"},
+};
+
+class PlanItemsRefuses : public PlanItems, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PlanItemsRefuses, FilesNoClientCouldInstall) {
+    LayoutRules rules = demoRules();
+    rules.pluginPatterns.push_back("plugins/*");
+    EXPECT_FALSE(plan(GetParam().files, rules));
+    EXPECT_NE(error.find(GetParam().reasonPart), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlanItemsRefuses, testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/publish/item_layout.h"
+
+struct PublishOptions {
+    std::string buildFolder;
+    std::string channelFolder;
+    std::string versionId;
+    // An earlier version folder of the channel: items whose installed bytes
+    // did not change keep their version number from there.
+    std::string previousVersionFolder;
+    std::string signingKey;  // private key (PEM) for the files to sign
+    LayoutRules rules;       // rules.manifestName: "s3ver.dat" unless set
+    unsigned workers = 1;
+};
+
+struct PublishReport {
+    std::vector<std::string> notes;  // names that change case, unsigned plug-ins
+    size_t itemCount = 0;
+    uint64_t installedBytes = 0;  // what clients install
+    uint64_t publishedBytes = 0;  // what the server holds for them
+};
+
+// Turns the build folder into version folder channelFolder/versionId (the
+// manifest and one server file per item) and points channelFolder/config.xml
+// at it. The version folder appears whole or not at all, and config.xml
+// changes only after it is in place, so clients never see half a version.
+// An existing version folder is never touched: a published version may be
+// in use. The same build and options give the same bytes. False, with a
+// reason in `error`, on any failure.
+bool publishBuild(const PublishOptions& options, PublishReport& report, std::string& error);
+
+// The channel configuration that names the version folder versionId.
+std::string channelConfigText(const std::string& versionId);

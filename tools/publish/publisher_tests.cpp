@@ -1,0 +1,220 @@
+#include "tools/publish/publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "base/lzma.h"
+#include "base/md5.h"
+#include "engine/channel_config.h"
+#include "engine/manifest.h"
+#include "platform/code_signature.h"
+#include "platform/code_signing.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+const Tree kBuild = {
+    {"VelaClient.exe", "#!/bin/sh\necho demo client\n"},
+    {"art/loading.jpg", std::string("\xff\xd8\xff\xe0 picture", 12)},
+    {"data/maps/one.pak", std::string(40000, 'm')},
+    {"data/empty.txt", ""},
+    {"packs/music.7z", "7z\xbc\xaf\x27\x1c pretend archive"},
+};
+
+Tree readTree(const std::string& folder) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            tree[entry.path().lexically_relative(folder).generic_string()] =
+                TempDir::read(entry.path().string());
+        }
+    }
+    return tree;
+}
+
+std::vector<FileItem> readManifest(const std::string& path) {
+    std::string text = TempDir::read(path);
+    std::vector<FileItem> items;
+    EXPECT_TRUE(startsLikeManifest(text.data(), text.size()));
+    EXPECT_TRUE(parseManifest(text.data(), text.size(), VariantSupport::kOff, items));
+    return items;
+}
+
+std::map<std::string, FileItem> byName(const std::vector<FileItem>& items) {
+    std::map<std::string, FileItem> named;
+    for (const FileItem& item : items) {
+        named[item.name] = item;
+    }
+    return named;
+}
+
+// What a client installs from a server file.
+std::string installedBytes(const FileItem& item, const std::string& serverFile) {
+    std::string bytes = TempDir::read(serverFile);
+    if (!item.unzip.empty()) {
+        return bytes;
+    }
+    RefPtr<MemStream> packed = MemStream::create(static_cast<uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), packed->data());
+    RefPtr<MemStream> decoded = decompressLzma(*packed);
+    EXPECT_TRUE(decoded) << serverFile;
+    return decoded ? std::string(decoded->data(), decoded->size()) : std::string();
+}
+
+class Publisher : public testing::Test {
+  protected:
+    Publisher() {
+        writeBuild(kBuild);
+        options.buildFolder = dir.file("build");
+        options.channelFolder = dir.file("channel");
+        options.versionId = "1";
+        options.rules.archivePatterns = {"*.7z"};
+        options.rules.storePatterns = {"*.jpg"};
+        options.rules.loadingPicture = "art/loading.jpg";
+        options.workers = 2;
+    }
+
+    void writeBuild(const Tree& files) {
+        for (const auto& [name, bytes] : files) {
+            dir.write("build/" + name, bytes);
+        }
+    }
+
+    bool publish(const std::string& versionId) {
+        options.versionId = versionId;
+        report = {};
+        error.clear();
+        return publishBuild(options, report, error);
+    }
+
+    std::string versionFolder(const std::string& id) const { return dir.file("channel/" + id); }
+
+    TempDir dir;
+    PublishOptions options;
+    PublishReport report;
+    std::string error;
+};
+
+TEST_F(Publisher, WritesAChannelThatNamesTheVersion) {
+    ASSERT_TRUE(publish("20260101.1")) << error;
+    std::string config = TempDir::read(dir.file("channel/config.xml"));
+    std::string id;
+    ASSERT_TRUE(readChannelVersion(config.data(), config.size(), id));
+    EXPECT_EQ(id, "20260101.1");
+    EXPECT_EQ(report.itemCount, kBuild.size());
+}
+
+TEST_F(Publisher, EveryItemInstallsAsTheBuildFile) {
+    ASSERT_TRUE(publish("1")) << error;
+    std::vector<FileItem> items = readManifest(versionFolder("1") + "/s3ver.dat");
+    ASSERT_EQ(items.size(), kBuild.size());
+    EXPECT_EQ(items[0].name, "loading_jpg");
+    for (const FileItem& item : items) {
+        std::string source = item.name == "loading_jpg" ? "art/loading.jpg" : item.name;
+        ASSERT_EQ(kBuild.count(source), 1u) << item.name;
+        const std::string& original = kBuild.at(source);
+        EXPECT_EQ(installedBytes(item, versionFolder("1") + "/" + item.file), original)
+            << item.name;
+        EXPECT_EQ(item.version, 1);
+        EXPECT_EQ(item.size, std::to_string(original.size()));
+        bool archive = item.unzip == "1";
+        EXPECT_EQ(item.check, archive ? "" : md5OfData(original.data(), original.size()))
+            << item.name;
+    }
+}
+
+TEST_F(Publisher, PackedItemsDecodeWithXz) {
+    ASSERT_TRUE(publish("1")) << error;
+    std::string command = "xz --format=lzma -dc '" + versionFolder("1") +
+                          "/data/maps/one.pak' > '" + dir.file("decoded") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(TempDir::read(dir.file("decoded")), kBuild.at("data/maps/one.pak"));
+}
+
+TEST_F(Publisher, TheSameInputGivesTheSameChannel) {
+    ASSERT_TRUE(publish("1")) << error;
+    options.channelFolder = dir.file("again");
+    options.workers = 1;
+    ASSERT_TRUE(publish("1")) << error;
+    EXPECT_EQ(readTree(dir.file("channel")), readTree(dir.file("again")));
+}
+
+TEST_F(Publisher, VersionsFollowThePreviousVersion) {
+    ASSERT_TRUE(publish("1")) << error;
+    writeBuild({{"data/maps/one.pak", "changed"}, {"data/new.txt", "new"}});
+    options.previousVersionFolder = versionFolder("1");
+    ASSERT_TRUE(publish("2")) << error;
+    writeBuild({{"packs/music.7z", "7z\xbc\xaf\x27\x1c another archive"}});
+    options.previousVersionFolder = versionFolder("2");
+    ASSERT_TRUE(publish("3")) << error;
+
+    auto second = byName(readManifest(versionFolder("2") + "/s3ver.dat"));
+    EXPECT_EQ(second["data/maps/one.pak"].version, 2);
+    EXPECT_EQ(second["data/new.txt"].version, 1);
+    EXPECT_EQ(second["VelaClient.exe"].version, 1);
+    EXPECT_EQ(second["packs/music.7z"].version, 1) << "archives compare by their server file";
+    auto third = byName(readManifest(versionFolder("3") + "/s3ver.dat"));
+    EXPECT_EQ(third["packs/music.7z"].version, 2);
+    EXPECT_EQ(third["data/maps/one.pak"].version, 2);
+    EXPECT_EQ(TempDir::read(dir.file("channel/config.xml")), channelConfigText("3"));
+}
+
+TEST_F(Publisher, APublishedVersionIsNeverChanged) {
+    ASSERT_TRUE(publish("1")) << error;
+    Tree before = readTree(dir.file("channel"));
+    writeBuild({{"data/new.txt", "new"}});
+    EXPECT_FALSE(publish("1"));
+    EXPECT_NE(error.find("exists already"), std::string::npos) << error;
+    EXPECT_EQ(readTree(dir.file("channel")), before);
+}
+
+TEST_F(Publisher, AFailedPublicationLeavesTheChannelAsItWas) {
+    ASSERT_TRUE(publish("1")) << error;
+    Tree before = readTree(dir.file("channel"));
+    options.rules.signPatterns = {"*.exe"};
+    options.signingKey = dir.write("not-a-key.pem", "nonsense");
+    EXPECT_FALSE(publish("2"));
+    EXPECT_EQ(readTree(dir.file("channel")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("channel")), {}), 2)
+        << "config.xml and version 1, no scratch folders";
+}
+
+TEST_F(Publisher, SignsMatchedFilesBeforeTheyAreHashed) {
+    std::string keyError;
+    ASSERT_TRUE(
+        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), keyError))
+        << keyError;
+    options.rules.signPatterns = {"*.exe"};
+    options.signingKey = dir.file("private.pem");
+    ASSERT_TRUE(publish("1")) << error;
+
+    FileItem client = byName(readManifest(versionFolder("1") + "/s3ver.dat"))["VelaClient.exe"];
+    std::string installed = installedBytes(client, versionFolder("1") + "/" + client.file);
+    EXPECT_EQ(client.check, md5OfData(installed.data(), installed.size()));
+    EXPECT_TRUE(platform::verifyCodeSignature(dir.write("installed.exe", installed),
+                                              dir.file("public.pem")));
+    EXPECT_EQ(TempDir::read(dir.file("build/VelaClient.exe")), kBuild.at("VelaClient.exe"))
+        << "the build folder is left alone";
+}
+
+TEST_F(Publisher, RefusesArchivesThatAreNot7Zip) {
+    options.rules.archivePatterns.push_back("data/*.txt");
+    EXPECT_FALSE(publish("1"));
+    EXPECT_EQ(error, "data/empty.txt is not a 7-Zip archive (--archive)");
+}
+
+TEST_F(Publisher, RefusesBadVersionIds) {
+    for (const char* id : {"", "..", "a/b", "v 1", "x?y"}) {
+        EXPECT_FALSE(publish(id)) << id;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("channel")));
+}
+
+}  // namespace

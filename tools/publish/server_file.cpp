@@ -1,0 +1,37 @@
+#include "tools/publish/server_file.h"
+
+#include <vector>
+
+#include "base/lzma.h"
+#include "base/md5.h"
+#include "tools/publish/file_bytes.h"
+#include "tools/publish/lzma_alone_encoder.h"
+
+bool writeServerFile(const std::string& sourcePath, Transport transport,
+                     const std::string& targetPath, ServerFileFacts& facts, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(sourcePath, bytes)) {
+        error = "cannot read " + sourcePath + " (or it changed while it was read)";
+        return false;
+    }
+    facts.md5 = md5OfData(bytes.data(), bytes.size());
+    facts.installedSize = bytes.size();
+    if (transport == Transport::kPacked) {
+        if (bytes.size() > kMaxLzmaDecodedSize) {
+            error = sourcePath + " is larger than clients unpack; publish it as is (--store)";
+            return false;
+        }
+        std::vector<uint8_t> packed;
+        if (!encodeLzmaAlone(bytes.data(), bytes.size(), kDefaultLzmaPreset, packed)) {
+            error = "cannot pack " + sourcePath;
+            return false;
+        }
+        bytes.swap(packed);
+    }
+    if (!writeFileBytes(targetPath, bytes.data(), bytes.size())) {
+        error = "cannot write " + targetPath;
+        return false;
+    }
+    facts.publishedSize = bytes.size();
+    return true;
+}

@@ -1,0 +1,53 @@
+#include <cstdio>
+
+#include "tools/publish/parallel_tasks.h"
+#include "tools/publish/publisher.h"
+#include "tools/vela/args.h"
+#include "tools/vela/commands.h"
+
+// Turns a build folder into a channel version that the updater and the
+// launcher read.
+int runPublish(const std::vector<std::string>& arguments) {
+    Args args;
+    if (!args.parse(arguments, {{"version", true},
+                                {"manifest", true},
+                                {"previous", true},
+                                {"archive", true, true},
+                                {"store", true, true},
+                                {"plugin", true, true},
+                                {"sign", true, true},
+                                {"sign-key", true},
+                                {"loading", true}})) {
+        return fail("publish", args.error());
+    }
+    if (args.positional().size() != 2 || !args.has("version")) {
+        return fail("publish", "expects BUILD_DIR CHANNEL_DIR --version ID");
+    }
+    PublishOptions options;
+    options.buildFolder = args.positional()[0];
+    options.channelFolder = args.positional()[1];
+    options.versionId = args.value("version");
+    options.previousVersionFolder = args.value("previous");
+    options.signingKey = args.value("sign-key");
+    options.rules.archivePatterns = args.values("archive");
+    options.rules.storePatterns = args.values("store");
+    options.rules.pluginPatterns = args.values("plugin");
+    options.rules.signPatterns = args.values("sign");
+    options.rules.loadingPicture = args.value("loading");
+    options.rules.manifestName = args.value("manifest");
+    options.workers = coreCount();
+    PublishReport report;
+    std::string error;
+    bool published = publishBuild(options, report, error);
+    for (const std::string& note : report.notes) {
+        std::fprintf(stderr, "vela publish: note: %s\n", note.c_str());
+    }
+    if (!published) {
+        return fail("publish", error);
+    }
+    std::printf("published %zu items, %llu bytes (%llu on the server), as version %s of %s\n",
+                report.itemCount, static_cast<unsigned long long>(report.installedBytes),
+                static_cast<unsigned long long>(report.publishedBytes), options.versionId.c_str(),
+                options.channelFolder.c_str());
+    return 0;
+}

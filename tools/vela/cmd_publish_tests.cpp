@@ -1,0 +1,165 @@
+// A build published with `vela publish`, served by nginx and installed with
+// `vela update`, as an operator would: what a client installs is the build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "base/md5.h"
+#include "base/text.h"
+#include "engine/archive_extraction.h"
+#include "platform/process.h"
+#include "tests/support/nginx_server.h"
+#include "tests/support/temp_dir.h"
+#include "tools/vela/tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Relative path -> MD5 of every file below a folder.
+using Tree = std::map<std::string, std::string>;
+
+Tree readTree(const std::string& folder) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            tree[entry.path().lexically_relative(folder).generic_string()] =
+                md5OfFile(entry.path().string());
+        }
+    }
+    return tree;
+}
+
+// The lines in which `vela update` says it fetches an item.
+std::vector<std::string> fetchedItems(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("item ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class VelaPublish : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok()) << server.startError();
+        ASSERT_EQ(vela({"keygen", privateKey, publicKey}).status, 0);
+        writeBuild();
+    }
+
+    void writeBuild() {
+        dir.write("build/velaclient.exe", "#!/bin/sh\necho client\n");
+        dir.write("build/art/loading.jpg", std::string("\xff\xd8\xff\xe0 picture", 12));
+        dir.write("build/data/maps/one.pak", std::string(50000, 'm'));
+        dir.write("build/data/Intro.TXT", "installs in lower case");
+        dir.write("build/data/empty.txt", "");
+        // Signed in the build already: publishing signs it again to the same
+        // bytes, so the installed copy still equals the build's.
+        std::string plugin = dir.write("build/plugins/demo.so", TempDir::read(VELA_PLUGIN_OK));
+        ASSERT_EQ(vela({"sign", "--key", privateKey, plugin}).status, 0);
+        dir.write("pack/music/theme.ogg", "la la la");
+        dir.write("pack/music/credits.txt", "thanks");
+        fs::create_directories(dir.file("build/packs"));
+        auto made =
+            platform::runAndWait({defaultExtractorPath(), "a", "-bd",
+                                  dir.file("build/packs/music.7z"), dir.file("pack") + "/*"});
+        ASSERT_EQ(made.exitStatus, 0);
+    }
+
+    ToolRun publish(const std::string& id, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> arguments = {"publish",
+                                              dir.file("build"),
+                                              dir.file("channel"),
+                                              "--version",
+                                              id,
+                                              "--archive",
+                                              "*.7z",
+                                              "--store",
+                                              "*.jpg",
+                                              "--plugin",
+                                              "plugins/*",
+                                              "--sign",
+                                              "plugins/*",
+                                              "--sign-key",
+                                              privateKey,
+                                              "--loading",
+                                              "art/loading.jpg"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return vela(arguments);
+    }
+
+    ToolRun update(const std::string& id) {
+        return vela({"update", "--root", dir.file("install"), "--server",
+                     server.hostPort() + "/" + id, "--key", publicKey});
+    }
+
+    // The build as a client holds it: names in lower case, archives
+    // replaced by what they contain.
+    Tree expectedInstall() {
+        Tree expected;
+        for (const auto& [name, md5] : readTree(dir.file("build"))) {
+            std::string installedName = name;
+            toLowerInPlace(installedName);
+            if (name != "packs/music.7z") {
+                expected[installedName] = md5;
+            }
+        }
+        for (const auto& [name, md5] : readTree(dir.file("pack"))) {
+            expected[name] = md5;
+        }
+        return expected;
+    }
+
+    // The files the engine keeps for itself left out.
+    Tree installed() {
+        Tree tree = readTree(dir.file("install"));
+        tree.erase("s3ver.dat");
+        tree.erase("s3ver.dat.lock");
+        return tree;
+    }
+
+    TempDir dir;
+    NginxServer server{dir.file("channel")};
+    std::string privateKey = dir.file("private.pem");
+    std::string publicKey = dir.file("public.pem");
+};
+
+TEST_F(VelaPublish, TheInstalledTreeIsTheBuild) {
+    ToolRun published = publish("1");
+    ASSERT_EQ(published.status, 0) << published.errors;
+    EXPECT_NE(published.errors.find("note: data/Intro.TXT installs as data/intro.txt"),
+              std::string::npos)
+        << published.errors;
+    ToolRun updated = update("1");
+    ASSERT_EQ(updated.status, 0) << updated.errors;
+    EXPECT_EQ(installed(), expectedInstall());
+}
+
+TEST_F(VelaPublish, ASecondVersionFetchesOnlyWhatChanged) {
+    ASSERT_EQ(publish("1").status, 0);
+    ASSERT_EQ(update("1").status, 0);
+    dir.write("build/data/maps/one.pak", std::string(50000, 'n'));
+    ToolRun published = publish("2", {"--previous", dir.file("channel/1")});
+    ASSERT_EQ(published.status, 0) << published.errors;
+
+    ToolRun updated = update("2");
+    ASSERT_EQ(updated.status, 0) << updated.errors;
+    EXPECT_EQ(fetchedItems(updated.output), std::vector<std::string>{"item 1 of 1"})
+        << updated.output;
+    EXPECT_EQ(installed(), expectedInstall());
+    EXPECT_TRUE(fetchedItems(update("2").output).empty()) << "nothing left to fetch";
+}
+
+TEST_F(VelaPublish, SaysWhatIsMissing) {
+    ToolRun run = vela({"publish", dir.file("build"), dir.file("channel")});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.errors, "vela publish: expects BUILD_DIR CHANNEL_DIR --version ID\n");
+    EXPECT_FALSE(fs::exists(dir.file("channel")));
+}
+
+}  // namespace

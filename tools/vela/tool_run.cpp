@@ -1,0 +1,11 @@
+#include "tools/vela/tool_run.h"
+
+#include "tests/support/child_process.h"
+
+ToolRun vela(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {VELA_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess child(command);
+    auto status = child.wait(30000);
+    return {status.value_or(-1), child.output(), child.errors()};
+}
