@@ -4,11 +4,12 @@
 #include "base/paths.h"
 #include "platform/display.h"
 #include "platform/gtk/gtk_desktop.h"
+#include "updater/updater_constants.h"
 #include "updater/updater_entry.h"
 
 int main(int argc, char** argv) {
     std::unique_ptr<platform::Desktop> desktop =
-        platform::hasDisplay() ? platform::openGtkDesktop() : nullptr;
+        platform::hasDisplay() ? platform::openGtkDesktop(kWindowClassName) : nullptr;
     const UpdaterWindow::Road road =
         desktop ? UpdaterWindow::Road::kSplash : UpdaterWindow::Road::kTerminal;
     if (!desktop) {

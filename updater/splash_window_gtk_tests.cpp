@@ -16,6 +16,13 @@ extern "C" const char* __asan_default_options() {
     return "detect_leaks=0";
 }
 
+// GLib's locks are futexes the thread checker cannot see, so every hand-over
+// through the main loop looks like a race to it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libglib-2.0.so\nrace:libgobject-2.0.so\nrace:libfontconfig.so\n"
+           "race:libgdk-3.so\nrace:libgtk-3.so\n";
+}
+
 namespace {
 
 // Set VELA_TEST_ARTIFACTS to a folder to keep the pictures for a look.
@@ -86,7 +93,7 @@ TEST(SplashOnScreen, LogoAndBarsWithTransparencyAroundThem) {
         GTEST_SKIP() << "Xvfb is not installed";
     }
     ASSERT_TRUE(display.ok());
-    auto desktop = platform::openGtkDesktop();
+    auto desktop = platform::openGtkDesktop("VelaTest");
     ASSERT_TRUE(desktop);
     CountingEvents events;
     auto splash = SplashWindow::create(*desktop, events);

@@ -52,10 +52,11 @@ class GtkDesktop : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> openGtkDesktop() {
+std::unique_ptr<Desktop> openGtkDesktop(const std::string& programClass) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return nullptr;
     }
+    gdk_set_program_class(programClass.c_str());
     return std::make_unique<GtkDesktop>();
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/desktop.h"
 
 namespace platform {
 
 // GTK 3 on the session's display; empty when no display can be opened. One
-// per process: GTK keeps its state process-wide.
-std::unique_ptr<Desktop> openGtkDesktop();
+// per process: GTK keeps its state process-wide. The program's windows carry
+// programClass as their window class, by which desktops group and style them.
+std::unique_ptr<Desktop> openGtkDesktop(const std::string& programClass);
 
 }  // namespace platform

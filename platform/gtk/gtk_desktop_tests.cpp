@@ -16,6 +16,13 @@ extern "C" const char* __asan_default_options() {
     return "detect_leaks=0";
 }
 
+// GLib's locks are futexes the thread checker cannot see, so every hand-over
+// through the main loop looks like a race to it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libglib-2.0.so\nrace:libgobject-2.0.so\nrace:libfontconfig.so\n"
+           "race:libgdk-3.so\nrace:libgtk-3.so\n";
+}
+
 namespace {
 
 // Both loops keep one contract: tasks from other threads run on the loop's
@@ -77,7 +84,7 @@ class GtkDesktop : public ::testing::Test, public platform::LayeredWindowEvents 
             GTEST_SKIP() << "Xvfb is not installed";
         }
         ASSERT_TRUE(sharedDisplay().ok());
-        desktop_ = platform::openGtkDesktop();
+        desktop_ = platform::openGtkDesktop("VelaTest");
         ASSERT_TRUE(desktop_);
     }
 
