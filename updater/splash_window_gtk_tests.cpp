@@ -9,20 +9,6 @@
 #include "tests/support/xvfb_display.h"
 #include "updater/splash_window.h"
 
-// GTK, fontconfig and D-Bus keep process-lifetime allocations that the leak
-// checker reports at exit; the updater's own objects are checked in
-// updater_tests.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
-// GLib's locks are futexes the thread checker cannot see, so every hand-over
-// through the main loop looks like a race to it.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libglib-2.0.so\nrace:libgobject-2.0.so\nrace:libfontconfig.so\n"
-           "race:libgdk-3.so\nrace:libgtk-3.so\n";
-}
-
 namespace {
 
 // Set VELA_TEST_ARTIFACTS to a folder to keep the pictures for a look.
