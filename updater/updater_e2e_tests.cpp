@@ -198,6 +198,18 @@ TEST_F(UpdaterRun, RepairsADamagedFile) {
     expectInstalled();
 }
 
+TEST_F(UpdaterRun, AClientDeliveredByTheRunIsStarted) {
+    fs::remove(folder_.file(kClientProgramName));
+    // Stored as "velaclient.exe": the engine keeps file values in lower case.
+    version_.add("client", "VelaClient.exe", "",
+                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT), "raw");
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+
+    EXPECT_EQ(run({"pid=0,"}).status, 0);
+    EXPECT_EQ(clientArguments(), "pid=0,\n");
+}
+
 TEST_F(UpdaterRun, AnUnsignedClientIsNotStarted) {
     putClient(TempDir::read(VELA_TEST_CLIENT));
     ScriptedServer server(wholeRun());
