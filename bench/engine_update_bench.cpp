@@ -8,8 +8,8 @@
 //
 // --small: a version of about 150 files and 10 MiB, to try the bench out.
 //
-// The version is made once below DIR (default: bench-data beside the build's
-// bin folder) and kept for later runs.
+// The version is made once below DIR (default: bench-data in the build
+// folder) and kept for later runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -144,12 +144,9 @@ int main(int argc, char** argv) {
     for (const std::string& file : version.itemFiles) {
         checksum.push_back(root + "/" + fileNamePart(file));
     }
-    const std::vector<std::string> update = {programFolder() + "vela",
-                                             "update",
-                                             "--root",
-                                             root,
-                                             "--server",
-                                             nginx.hostPort() + version.versionPath};
+    const std::vector<std::string> update = {
+        programFolder() + "../bin/vela",       "update", "--root", root, "--server",
+        nginx.hostPort() + version.versionPath};
 
     Scenario full{"full update", 1.3, {}, {}};
     Scenario nothing{"nothing to do", 1.1, {}, {}};

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "base/md5.h"
-#include "engine/archive_extraction.h"
 #include "engine/manifest_writer.h"
 #include "platform/process.h"
 #include "tests/support/test_data.h"
@@ -116,9 +115,11 @@ BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionS
     }
     fs::remove(folder + "check");
     auto packed = platform::runAndWait(
-        {defaultExtractorPath(), "a", "-mx1", folder + version.archiveFile, staging + "*"});
+        {"/usr/bin/7zz", "a", "-mx1", folder + version.archiveFile, staging + "*"});
     fs::remove_all(staging);
     if (packed.exitStatus != 0) {
+        std::fprintf(stderr, "bench: 7-Zip could not pack the archive (status %d)\n",
+                     packed.exitStatus);
         return {};
     }
     FileItem archive;
