@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/gtk/gtk_desktop.h"
+#include "tests/support/gtk_settle.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb_display.h"
 #include "updater/splash_window.h"
@@ -27,20 +28,6 @@ struct CountingEvents : platform::LayeredWindowEvents {
     void onDestroy() override { ++destroyed; }
     int destroyed = 0;
 };
-
-bool settleUntil(const std::function<bool()>& condition) {
-    for (int round = 0; round < 200; ++round) {
-        gdk_display_sync(gdk_display_get_default());
-        while (gtk_events_pending()) {
-            gtk_main_iteration();
-        }
-        if (condition()) {
-            return true;
-        }
-        g_usleep(10000);
-    }
-    return false;
-}
 
 struct Rgb {
     int r, g, b;

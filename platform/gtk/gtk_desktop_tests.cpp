@@ -7,6 +7,7 @@
 #include "platform/cairo/cairo_picture.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/gtk_loop.h"
+#include "tests/support/gtk_settle.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/xvfb_display.h"
 
@@ -76,22 +77,6 @@ class GtkDesktop : public ::testing::Test, public platform::LayeredWindowEvents 
     }
 
     void onDestroy() override { ++destroyed_; }
-
-    // Lets GTK map and paint until the condition holds (X has no "painted
-    // now" event); false after two seconds.
-    bool settleUntil(const std::function<bool()>& condition) {
-        for (int round = 0; round < 200; ++round) {
-            gdk_display_sync(gdk_display_get_default());
-            while (gtk_events_pending()) {
-                gtk_main_iteration();
-            }
-            if (condition()) {
-                return true;
-            }
-            g_usleep(10000);
-        }
-        return false;
-    }
 
     // The screen's RGB at one point.
     uint32_t screenPixel(int x, int y) {
