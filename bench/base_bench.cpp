@@ -9,6 +9,7 @@
 #include "base/md5.h"
 #include "base/vfile.h"
 #include "bench/support/comparison.h"
+#include "bench/support/fixed_random.h"
 #include "bench/support/scratch_folder.h"
 
 namespace {
@@ -19,19 +20,6 @@ constexpr int64_t kLzmaDecodedSize = 16ll << 20;
 constexpr uint32_t kLzmaPreset = 1;
 constexpr size_t kLzmaHeaderSize = 13;
 constexpr size_t kWriteBlockSize = 1 << 20;
-
-class XorShift {
-  public:
-    uint64_t next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-
-  private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
 
 // The path written, or empty when writing failed (the benchmarks then fail).
 std::string writeScratchFile(const std::string& name, const void* bytes, size_t size) {
@@ -49,7 +37,7 @@ const std::string& randomFile() {
         std::string file = scratchPath("random.bin");
         FILE* out = std::fopen(file.c_str(), "wb");
         std::vector<uint64_t> block(kWriteBlockSize / sizeof(uint64_t));
-        XorShift random;
+        FixedRandom random;
         bool written = out != nullptr;
         for (int64_t left = kMd5FileSize; written && left > 0; left -= kWriteBlockSize) {
             for (uint64_t& word : block) {
@@ -69,7 +57,7 @@ const std::string& recordText() {
     static const std::string text = [] {
         static const char* const kWords[] = {"item",  "path",   "data", "texture", "sound", "model",
                                              "level", "script", "size", "version", "md5",   "pack"};
-        XorShift random;
+        FixedRandom random;
         std::string records;
         records.reserve(kLzmaDecodedSize + 64);
         while (records.size() < kLzmaDecodedSize) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/md5.h"
+#include "bench/support/fixed_random.h"
 #include "engine/manifest_writer.h"
 #include "platform/process.h"
 #include "tests/support/test_data.h"
@@ -14,20 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fixed generator so every machine measures the same version.
-class Random {
-  public:
-    uint64_t next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
-
-  private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
+using Random = FixedRandom;
 
 // Log-uniform sizes from 512 bytes to 4 MiB, scaled to the total.
 std::vector<uint64_t> mixedSizes(Random& random, int count, uint64_t total) {
