@@ -1,32 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "launcher/app/browser_emulation.h"
 #include "launcher/app/channel_base.h"
 #include "launcher/app/launcher_command_line.h"
 #include "launcher/app/string_table.h"
+#include "launcher/testing/memory_settings.h"
 
 namespace {
-
-class MemorySettings : public platform::SettingsStore {
-  public:
-    std::optional<std::string> readText(const std::string& name, size_t maxBytes) override {
-        const auto found = texts.find(name);
-        if (found == texts.end()) {
-            return std::nullopt;
-        }
-        return found->second.substr(0, maxBytes);
-    }
-    std::optional<uint32_t> readNumber(const std::string&) override { return std::nullopt; }
-    bool writeText(const std::string& name, const std::string& value) override {
-        texts[name] = value;
-        return true;
-    }
-    bool writeNumber(const std::string&, uint32_t) override { return true; }
-
-    std::map<std::string, std::string> texts;
-};
 
 DeploymentSettings hosts() {
     DeploymentSettings deployment;
