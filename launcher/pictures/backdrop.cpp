@@ -36,6 +36,20 @@ void sky(cairo_t* cr) {
         {{0, {0.9, 0.45, 0.15, 0}}, {0.7, {0.9, 0.42, 0.14, 0.16}}, {1, {0.9, 0.4, 0.12, 0}}});
 }
 
+// Drifting ash clouds: wide, faint bands across the sky and the valleys.
+void mist(cairo_t* cr, double top, double bottom, int count, Rgba colour, unsigned seed) {
+    Scatter scatter(seed);
+    for (int i = 0; i < count; ++i) {
+        const double w = scatter.next(260, 520);
+        const double h = scatter.next(18, 46);
+        const double x = scatter.next(-100, kWindowWidth - 150);
+        const double y = scatter.next(top, bottom);
+        Rgba clear = colour;
+        clear.a = 0;
+        glow(cr, x, y, w, h, {{0, colour}, {1, clear}});
+    }
+}
+
 void stars(cairo_t* cr) {
     Scatter scatter(7);
     for (int i = 0; i < 140; ++i) {
@@ -49,67 +63,71 @@ void stars(cairo_t* cr) {
     }
 }
 
+// Smooth 1-D value noise in [0, 1], the same for every run.
+double valueNoise(double x, unsigned seed) {
+    const auto lattice = [seed](long i) {
+        unsigned h = static_cast<unsigned>(i) * 374761393u + seed * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+    };
+    const double cell = std::floor(x);
+    const double t = x - cell;
+    const double smooth = t * t * (3 - 2 * t);
+    const long i = static_cast<long>(cell);
+    return lattice(i) + (lattice(i + 1) - lattice(i)) * smooth;
+}
+
 struct Ridge {
     double base;
-    double heights[3];
-    double frequencies[3];
-    double phases[3];
+    double height;
+    double period;
+    unsigned seed;
     Rgba top;
     Rgba bottom;
     double rimAlpha;
 };
 
+// Broad peaks from the first octave, crags from the finer ones.
 double ridgeY(const Ridge& ridge, double x) {
-    double y = ridge.base;
-    for (int i = 0; i < 3; ++i) {
-        const double s = 1 - std::fabs(std::sin(x * ridge.frequencies[i] + ridge.phases[i]));
-        y -= ridge.heights[i] * s * s;
+    double sum = 0;
+    double amplitude = 1;
+    double total = 0;
+    double frequency = 1 / ridge.period;
+    for (int octave = 0; octave < 6; ++octave) {
+        const double n = valueNoise(x * frequency, ridge.seed + octave);
+        sum += amplitude * (octave == 0 ? n : 1 - std::fabs(2 * n - 1));
+        total += amplitude;
+        amplitude *= 0.45;
+        frequency *= 2.3;
     }
-    return y;
+    return ridge.base - ridge.height * sum / total;
 }
 
 void hills(cairo_t* cr, const Ridge& ridge) {
     cairo_move_to(cr, 0, kWindowHeight);
-    for (double x = 0; x <= kWindowWidth; x += 2) {
+    for (double x = 0; x <= kWindowWidth; x += 1) {
         cairo_line_to(cr, x, ridgeY(ridge, x));
     }
     cairo_line_to(cr, kWindowWidth, kWindowHeight);
     cairo_close_path(cr);
-    fillVertical(cr, ridge.base - 90, ridge.base + 40, {{0, ridge.top}, {1, ridge.bottom}});
+    fillVertical(cr, ridge.base - ridge.height, ridge.base + 30,
+                 {{0, ridge.top}, {1, ridge.bottom}});
     // The lantern light catches the crests nearest to it.
-    for (double x = 0; x < kWindowWidth; x += 2) {
+    for (double x = 0; x < kWindowWidth; x += 1) {
         const double distance = std::hypot(x - kLightX, ridgeY(ridge, x) - kLightY);
-        const double alpha = ridge.rimAlpha * std::exp(-distance / 260);
-        cairo_move_to(cr, x, ridgeY(ridge, x) + 0.6);
-        cairo_line_to(cr, x + 2, ridgeY(ridge, x + 2) + 0.6);
+        const double alpha = ridge.rimAlpha * std::exp(-distance / 220);
+        cairo_move_to(cr, x, ridgeY(ridge, x) + 0.5);
+        cairo_line_to(cr, x + 1, ridgeY(ridge, x + 1) + 0.5);
         cairo_set_source_rgba(cr, 1, 0.62, 0.25, alpha);
-        cairo_set_line_width(cr, 1.4);
+        cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }
 }
 
 void scenery(cairo_t* cr) {
-    hills(cr, {318,
-               {70, 26, 9},
-               {0.0061, 0.017, 0.047},
-               {0.6, 2.1, 0.3},
-               {0.20, 0.15, 0.22},
-               {0.13, 0.10, 0.15},
-               0.55});
-    hills(cr, {360,
-               {52, 20, 7},
-               {0.0083, 0.021, 0.061},
-               {2.4, 0.9, 1.7},
-               {0.13, 0.10, 0.14},
-               {0.08, 0.065, 0.09},
-               0.7});
-    hills(cr, {398,
-               {38, 14, 5},
-               {0.0107, 0.029, 0.073},
-               {1.1, 2.8, 0.5},
-               {0.085, 0.068, 0.085},
-               {0.055, 0.048, 0.058},
-               0.85});
+    hills(cr, {352, 110, 260, 11, {0.19, 0.15, 0.23}, {0.12, 0.095, 0.14}, 0.35});
+    hills(cr, {388, 85, 190, 37, {0.12, 0.095, 0.13}, {0.075, 0.062, 0.085}, 0.45});
+    hills(cr, {412, 62, 140, 71, {0.075, 0.062, 0.078}, {0.052, 0.046, 0.055}, 0.55});
 }
 
 void ground(cairo_t* cr) {
@@ -180,8 +198,8 @@ void logoSubtitle(cairo_t* cr) {
     const double half = ink.width / 2.0 + 12;
     for (double side : {-1.0, 1.0}) {
         const double inner = kLogoCentreX + side * half;
-        const double outer = kLogoCentreX + side * (half + 56);
-        cairo_rectangle(cr, std::fmin(inner, outer), 261.25, 56, 1.5);
+        const double outer = kLogoCentreX + side * (half + 36);
+        cairo_rectangle(cr, std::fmin(inner, outer), 261.25, 36, 1.5);
         fillHorizontal(cr, inner, outer,
                        {{0, {0.95, 0.78, 0.45, 0.9}}, {1, {0.95, 0.78, 0.45, 0}}});
     }
@@ -306,7 +324,9 @@ void drawBackdrop(cairo_t* cr) {
     cairo_clip(cr);
     sky(cr);
     stars(cr);
+    mist(cr, 20, 230, 9, {0.55, 0.50, 0.72, 0.07}, 5);
     scenery(cr);
+    mist(cr, 300, 390, 8, {0.75, 0.50, 0.40, 0.08}, 9);
     ground(cr);
     embers(cr);
     vignette(cr);
