@@ -151,7 +151,7 @@ void embers(cairo_t* cr) {
         // Most embers drift up from the lantern light, a few anywhere.
         const bool nearLight = i < 30;
         const double x = nearLight ? kLightX + scatter.next(-160, 160) : scatter.next(20, 960);
-        const double y = nearLight ? kLightY + scatter.next(-170, 150) : scatter.next(20, 400);
+        const double y = nearLight ? kLightY + scatter.next(-110, 150) : scatter.next(100, 400);
         const double r = scatter.next(0.8, nearLight ? 3.2 : 2.0);
         const double alpha = scatter.next(0.35, 0.95);
         glow(cr, x - 3 * r, y - 3 * r, 6 * r, 6 * r,
@@ -268,11 +268,11 @@ void ageBadge(cairo_t* cr) {
     roundedRect(cr, b.x + 1.5, b.y + 0.5, b.w - 3, 35, 5);
     fillVerticalPreserve(cr, b.y, b.y + 36, {{0, {0.22, 0.16, 0.10}}, {1, {0.11, 0.08, 0.06}}});
     strokeVertical(cr, b.y, b.y + 36, 1, {{0, kGoldLight}, {1, kGoldDark}});
-    PangoLayout* age = textLayout(cr, "12+", "DejaVu Sans Bold 13", 0);
+    PangoLayout* age = textLayout(cr, "12+", "DejaVu Sans Bold 10.5", 0);
     textPathCentred(cr, age, b.x + b.w / 2, b.y + 18.5);
     fillVertical(cr, b.y + 10, b.y + 28, {{0, {1.0, 0.93, 0.72}}, {1, {0.95, 0.68, 0.30}}});
     g_object_unref(age);
-    PangoLayout* label = textLayout(cr, "适龄提示", "Noto Sans CJK SC Bold 6.5", 0);
+    PangoLayout* label = textLayout(cr, "适龄提示", "Noto Sans CJK SC Bold 7", 0);
     textPathCentred(cr, label, b.x + b.w / 2, b.y + 44);
     cairo_set_source_rgba(cr, 0.80, 0.72, 0.58, 1);
     cairo_fill(cr);
