@@ -142,8 +142,32 @@ void buttonBody(cairo_t* cr, const ButtonLook& look, Form form) {
     cairo_stroke(cr);
 }
 
+// Small lantern-gold ornaments at both ends of the label line.
+void buttonOrnaments(cairo_t* cr, const ButtonLook& look) {
+    const double y = kBody.y + kBody.h / 2;
+    for (double side : {-1.0, 1.0}) {
+        const double x = kBody.x + kBody.w / 2 + side * (kBody.w / 2 - 14);
+        cairo_move_to(cr, x, y - 4);
+        cairo_line_to(cr, x + 4, y);
+        cairo_line_to(cr, x, y + 4);
+        cairo_line_to(cr, x - 4, y);
+        cairo_close_path(cr);
+        Rgba face = look.label;
+        face.a = 0.75;
+        setColour(cr, face);
+        cairo_fill(cr);
+        const double inner = x - side * 6;
+        const double end = x - side * 18;
+        cairo_rectangle(cr, std::fmin(inner, end), y - 0.5, 12, 1);
+        Rgba clear = face;
+        clear.a = 0;
+        fillHorizontal(cr, inner, end, {{0, face}, {1, clear}});
+    }
+}
+
 void bigButton(cairo_t* cr, const ButtonLook& look, Glyph glyph, const char* label, Form form) {
     buttonBody(cr, look, form);
+    buttonOrnaments(cr, look);
     const std::string font = std::string(kLabelFont) + " 17";
     const double labelWidth = inkWidth(cr, label, font.c_str(), 3);
     const double glyphWidth = 19;
