@@ -14,8 +14,8 @@ void cap(cairo_t* cr, double y, double halfWidth, double height) {
     fillVertical(cr, y, y + height, {{0, kCapLight}, {1, kCapDark}});
 }
 
-// Drawn in a unit space: the body spans -0.5 to 0.5 horizontally, the whole
-// lantern -0.5 (hook) to 0.5 (tassel end) vertically.
+// Drawn in a unit space centred on the paper body: the hook's top is at -0.5,
+// the tassel's end at 0.5.
 void drawUnitLantern(cairo_t* cr) {
     glow(cr, -0.9, -0.75, 1.8, 1.4,
          {{0, {1, 0.75, 0.35, 0.55}}, {0.45, {1, 0.55, 0.18, 0.22}}, {1, {1, 0.4, 0.1, 0}}});
@@ -48,7 +48,6 @@ void drawUnitLantern(cairo_t* cr) {
     cairo_line_to(cr, 0, 0.31);
     cairo_set_source_rgba(cr, 0.62, 0.22, 0.05, 0.55);
     cairo_stroke(cr);
-    cairo_new_path(cr);
     // Caps.
     cap(cr, -0.385, 0.2, 0.09);
     cap(cr, 0.295, 0.2, 0.09);

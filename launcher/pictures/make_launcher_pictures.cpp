@@ -95,10 +95,7 @@ void glyphPath(cairo_t* cr, Glyph glyph, double x, double cy) {
 // Fills the current path as engraved lettering: a dark drop shadow under a
 // light face.
 void engrave(cairo_t* cr, Rgba face, double shadowAlpha) {
-    cairo_save(cr);
-    cairo_translate(cr, 0, 1.5);
     cairo_path_t* path = cairo_copy_path(cr);
-    cairo_restore(cr);
     cairo_new_path(cr);
     cairo_save(cr);
     cairo_translate(cr, 0, 1.5);
