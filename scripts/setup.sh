@@ -18,6 +18,8 @@ packages=(
   fonts-arphic-gkai00mp
   # the label font of the launcher's skin pictures (launcher/pictures)
   fonts-noto-cjk
+  # the launcher's screen tests: real pointer events and a compositor
+  xdotool xcompmgr
 )
 
 missing=()

@@ -86,21 +86,20 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
     CTallyLogThread uploader(TallySettings::fromDeployment(deployment));
     SkinImages images(&skinPicture);
     LauncherParts parts;
-    CVelaLauncherDlg window(
-        {desktop, edition, images,
-         [&uploader](const std::string& id, const std::string& value) {
-             reportEvent(uploader, id, value);
-         },
-         deployment.contentServerHost},
-        parts);
+    CVelaLauncherDlg window({desktop, edition, images,
+                             [&uploader](const std::string& id, const std::string& value) {
+                                 reportEvent(uploader, id, value);
+                             },
+                             deployment.contentServerHost},
+                            parts);
     if (!window.create()) {
         return 0;
     }
     // Only the holder of the instance lock answers second starts.
     std::unique_ptr<platform::RaiseListener> listener;
     if (instance) {
-        listener = platform::listenForRaise(edition.instanceName,
-                                            LoopRaise(desktop.loop(), window));
+        listener =
+            platform::listenForRaise(edition.instanceName, LoopRaise(desktop.loop(), window));
     }
     return desktop.loop().run();
 }

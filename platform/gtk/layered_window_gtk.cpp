@@ -135,8 +135,8 @@ class GtkLayeredWindow : public SkinWindow {
                                            GDK_STRUCTURE_MASK);
         g_signal_connect(window_, "button-press-event", G_CALLBACK(&GtkLayeredWindow::onButton),
                          this);
-        g_signal_connect(window_, "button-release-event",
-                         G_CALLBACK(&GtkLayeredWindow::onButton), this);
+        g_signal_connect(window_, "button-release-event", G_CALLBACK(&GtkLayeredWindow::onButton),
+                         this);
         g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkLayeredWindow::onMotion),
                          this);
         g_signal_connect(window_, "leave-notify-event", G_CALLBACK(&GtkLayeredWindow::onLeave),
