@@ -175,6 +175,12 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
     EXPECT_TRUE(
         screen_.save(artifact("launcher_screen.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
 
+    // Enter and Escape do nothing.
+    run({"xdotool", "key", "--window", window, "Escape", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(visibleWindow(kTitle).empty());
+    EXPECT_FALSE(launcher.exited());
+
     // The check box takes its mark.
     const Rgb unchecked = screen_.at(at.x + 737, at.y + 502);
     click(at, 738, 502);
