@@ -70,6 +70,10 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
         platform::openUserSettings(kLauncherSettingsKey, configRoot);
     CVelaOrbis edition(deployment, *settings);
     theEdition = &edition;
+    // The profile lives as long as this run; nothing may reach it afterwards.
+    struct ForgetEdition {
+        ~ForgetEdition() { theEdition = nullptr; }
+    } forgetEdition;
 
     std::unique_ptr<platform::SingleInstanceLock> instance =
         platform::acquireSingleInstance(edition.instanceName);
