@@ -20,13 +20,13 @@ constexpr char kAgeNoticeCaption[] = "适龄提示";
 constexpr char kExitEvent[] = "completeRes_ESC";
 constexpr int32_t kIconPicture = 128;
 
-struct TimerSpec {
+struct TimerRow {
     int32_t id;
     int periodMs;
     platform::LoopTimers::Kind kind;
 };
 
-constexpr TimerSpec kTimers[] = {
+constexpr TimerRow kTimers[] = {
     {TIMER_REFRESH, 200, platform::LoopTimers::Kind::kRepeating},
     {TIMER_OS_EVENT, 200, platform::LoopTimers::Kind::kOnce},
     {TIMER_PROGRESS_EVENT, 200, platform::LoopTimers::Kind::kOnce},
@@ -304,10 +304,9 @@ void CVelaLauncherDlg::onControl(uintptr_t code) {
 }
 
 void CVelaLauncherDlg::startTimer(int32_t timerId) {
-    for (const TimerSpec& spec : kTimers) {
-        if (spec.id == timerId) {
-            timers_->start(timerId, spec.periodMs, spec.kind,
-                           [this, timerId] { onTimer(timerId); });
+    for (const TimerRow& row : kTimers) {
+        if (row.id == timerId) {
+            timers_->start(timerId, row.periodMs, row.kind, [this, timerId] { onTimer(timerId); });
         }
     }
 }
