@@ -16,6 +16,10 @@ packages=(
   xz-utils curl coreutils time 7zip nginx-light xvfb xauth python3
   # the Kai font of the updater's title picture (updater/pictures)
   fonts-arphic-gkai00mp
+  # the label font of the launcher's skin pictures (launcher/pictures)
+  fonts-noto-cjk
+  # the launcher's screen tests: real pointer events and a compositor
+  xdotool xcompmgr
 )
 
 missing=()

@@ -112,4 +112,12 @@ cairo_surface_t* cairoSurfaceOf(const MemoryPicture& picture) {
     return static_cast<const CairoMemoryPicture&>(picture).surface();
 }
 
+cairo_surface_t* cairoSurfaceOf(const Picture& picture) {
+    return static_cast<const CairoPicture&>(picture).surface();
+}
+
+std::unique_ptr<Picture> pictureOfSurface(cairo_surface_t* surface) {
+    return std::make_unique<CairoPicture>(SurfacePtr(cairo_surface_reference(surface)));
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gtk/gtk_loop.h"
+#include "platform/gtk/gtk_timers.h"
 #include "platform/gtk/layered_window_gtk.h"
 #include "platform/open_url.h"
 
@@ -10,7 +11,7 @@ namespace platform {
 
 namespace {
 
-class GtkDesktop : public Desktop {
+class GtkDesktop : public SkinDesktop {
   public:
     UiLoop& loop() override { return loop_; }
 
@@ -46,6 +47,14 @@ class GtkDesktop : public Desktop {
 
     bool openUrl(const std::string& url) override { return platform::openUrl(url); }
 
+    std::unique_ptr<SkinWindow> createSkinWindow(const std::string& title,
+                                                 const ScreenRect& placement,
+                                                 SkinWindowEvents& events) override {
+        return createGtkSkinWindow(title, placement, events);
+    }
+
+    std::unique_ptr<LoopTimers> createTimers() override { return createGtkTimers(); }
+
   private:
     GtkLoop loop_;
 };
@@ -53,6 +62,10 @@ class GtkDesktop : public Desktop {
 }  // namespace
 
 std::unique_ptr<Desktop> openGtkDesktop(const std::string& programClass) {
+    return openGtkSkinDesktop(programClass);
+}
+
+std::unique_ptr<SkinDesktop> openGtkSkinDesktop(const std::string& programClass) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return nullptr;
     }

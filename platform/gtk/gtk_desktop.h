@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/skin_window.h"
 
 namespace platform {
 
@@ -11,5 +11,7 @@ namespace platform {
 // per process: GTK keeps its state process-wide. The program's windows carry
 // programClass as their window class, by which desktops group and style them.
 std::unique_ptr<Desktop> openGtkDesktop(const std::string& programClass);
+// The same desktop with skinned windows and timers.
+std::unique_ptr<SkinDesktop> openGtkSkinDesktop(const std::string& programClass);
 
 }  // namespace platform

@@ -6,11 +6,14 @@ namespace platform {
 
 namespace {
 
-class GtkLayeredWindow : public LayeredWindow {
+// One class for both kinds: a plain layered window shows at once and goes
+// with the desktop's close key; a skin window (skinEvents set) starts
+// hidden, hears the pointer and stays until the program destroys it.
+class GtkLayeredWindow : public SkinWindow {
   public:
     GtkLayeredWindow(const std::string& title, const ScreenRect& placement,
-                     LayeredWindowEvents& events)
-        : events_(events), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+                     LayeredWindowEvents& events, SkinWindowEvents* skinEvents)
+        : events_(events), skinEvents_(skinEvents), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
         GtkWindow* window = GTK_WINDOW(window_);
         gtk_window_set_title(window, title.c_str());
         gtk_window_set_decorated(window, FALSE);
@@ -26,13 +29,20 @@ class GtkLayeredWindow : public LayeredWindow {
         }
         g_signal_connect(window_, "draw", G_CALLBACK(&GtkLayeredWindow::onDraw), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(&GtkLayeredWindow::onDestroyed), this);
-        gtk_widget_show(window_);
+        if (skinEvents_) {
+            listenToThePointer();
+        } else {
+            gtk_widget_show(window_);
+        }
     }
 
     ~GtkLayeredWindow() override {
         destroy();
         if (surface_) {
             cairo_surface_destroy(surface_);
+        }
+        if (cursor_) {
+            g_object_unref(cursor_);
         }
     }
 
@@ -53,7 +63,132 @@ class GtkLayeredWindow : public LayeredWindow {
         }
     }
 
+    void setCursor(CursorShape shape) override {
+        if (cursor_) {
+            g_object_unref(cursor_);
+            cursor_ = nullptr;
+        }
+        if (shape == CursorShape::kHand && window_) {
+            cursor_ = gdk_cursor_new_from_name(gtk_widget_get_display(window_), "pointer");
+        }
+        applyCursor();
+    }
+
+    void setIcon(const Picture& icon) override {
+        if (!window_) {
+            return;
+        }
+        GdkPixbuf* pixbuf =
+            gdk_pixbuf_get_from_surface(cairoSurfaceOf(icon), 0, 0, icon.width(), icon.height());
+        if (pixbuf) {
+            gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+
+    ScreenRect frame() const override {
+        ScreenRect rect{0, 0, 0, 0};
+        if (window_) {
+            gtk_window_get_position(GTK_WINDOW(window_), &rect.x, &rect.y);
+            gtk_window_get_size(GTK_WINDOW(window_), &rect.width, &rect.height);
+        }
+        return rect;
+    }
+
+    void moveTo(int x, int y) override {
+        if (window_) {
+            gtk_window_move(GTK_WINDOW(window_), x, y);
+        }
+    }
+
+    void show() override {
+        if (window_) {
+            gtk_widget_show(window_);
+            applyCursor();
+        }
+    }
+
+    void hide() override {
+        if (window_) {
+            gtk_widget_hide(window_);
+        }
+    }
+
+    void minimize() override {
+        if (window_) {
+            gtk_window_iconify(GTK_WINDOW(window_));
+        }
+    }
+
+    void raise() override {
+        if (window_) {
+            show();
+            gtk_window_deiconify(GTK_WINDOW(window_));
+            gtk_window_present(GTK_WINDOW(window_));
+        }
+    }
+
   private:
+    void listenToThePointer() {
+        gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                           GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                           GDK_STRUCTURE_MASK);
+        g_signal_connect(window_, "button-press-event", G_CALLBACK(&GtkLayeredWindow::onButton),
+                         this);
+        g_signal_connect(window_, "button-release-event", G_CALLBACK(&GtkLayeredWindow::onButton),
+                         this);
+        g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkLayeredWindow::onMotion),
+                         this);
+        g_signal_connect(window_, "leave-notify-event", G_CALLBACK(&GtkLayeredWindow::onLeave),
+                         this);
+        g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkLayeredWindow::onConfigure),
+                         this);
+        // The program decides when its window goes, not the close key.
+        g_signal_connect(window_, "delete-event", G_CALLBACK(&gtk_true), nullptr);
+    }
+
+    void applyCursor() {
+        GdkWindow* gdkWindow = window_ ? gtk_widget_get_window(window_) : nullptr;
+        if (gdkWindow) {
+            gdk_window_set_cursor(gdkWindow, cursor_);
+        }
+    }
+
+    void tell(PointerEvent::Kind kind, double x, double y, double rootX, double rootY) {
+        skinEvents_->onPointer({kind, static_cast<int>(x), static_cast<int>(y),
+                                static_cast<int>(rootX), static_cast<int>(rootY)});
+    }
+
+    static gboolean onButton(GtkWidget*, GdkEventButton* event, gpointer self) {
+        // Double clicks come as two presses; the extra event is not a press.
+        if (event->button != 1 || event->type == GDK_2BUTTON_PRESS ||
+            event->type == GDK_3BUTTON_PRESS) {
+            return FALSE;
+        }
+        static_cast<GtkLayeredWindow*>(self)->tell(
+            event->type == GDK_BUTTON_PRESS ? PointerEvent::Kind::kPress
+                                            : PointerEvent::Kind::kRelease,
+            event->x, event->y, event->x_root, event->y_root);
+        return TRUE;
+    }
+
+    static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+        static_cast<GtkLayeredWindow*>(self)->tell(PointerEvent::Kind::kMove, event->x, event->y,
+                                                   event->x_root, event->y_root);
+        return TRUE;
+    }
+
+    static gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer self) {
+        static_cast<GtkLayeredWindow*>(self)->tell(PointerEvent::Kind::kLeave, event->x, event->y,
+                                                   event->x_root, event->y_root);
+        return FALSE;
+    }
+
+    static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+        static_cast<GtkLayeredWindow*>(self)->skinEvents_->onMoved(event->x, event->y);
+        return FALSE;
+    }
+
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self) {
         auto* window = static_cast<GtkLayeredWindow*>(self);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -75,8 +210,10 @@ class GtkLayeredWindow : public LayeredWindow {
     }
 
     LayeredWindowEvents& events_;
+    SkinWindowEvents* const skinEvents_;
     GtkWidget* window_;
     cairo_surface_t* surface_ = nullptr;
+    GdkCursor* cursor_ = nullptr;
 };
 
 }  // namespace
@@ -84,7 +221,13 @@ class GtkLayeredWindow : public LayeredWindow {
 std::unique_ptr<LayeredWindow> createGtkLayeredWindow(const std::string& title,
                                                       const ScreenRect& placement,
                                                       LayeredWindowEvents& events) {
-    return std::make_unique<GtkLayeredWindow>(title, placement, events);
+    return std::make_unique<GtkLayeredWindow>(title, placement, events, nullptr);
+}
+
+std::unique_ptr<SkinWindow> createGtkSkinWindow(const std::string& title,
+                                                const ScreenRect& placement,
+                                                SkinWindowEvents& events) {
+    return std::make_unique<GtkLayeredWindow>(title, placement, events, &events);
 }
 
 }  // namespace platform

@@ -1,0 +1,109 @@
+#include "launcher/app/launcher_app.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "base/log.h"
+#include "base/logging.h"
+#include "launcher/app/channel_base.h"
+#include "launcher/app/launcher_command_line.h"
+#include "launcher/stats/report_event.h"
+#include "launcher/ui/launcher_parts.h"
+#include "launcher/ui/main_window.h"
+#include "launcher/ui/skin_picture_source.h"
+#include "platform/instance_raise.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+constexpr char kLauncherVersion[] = "1.1.1";
+// How long a second start waits for the first one's answer, and the first
+// one for its own loop.
+constexpr int32_t kRaiseTimeoutMs = 2000;
+
+void startLauncherLogging() {
+    startLogging(std::nullopt);
+    setLevelSinks(DEBUG, "LOGSERVER");
+    setLevelSinks(INFO, "LOGSERVER");
+    setLevelSinks(ERR, "LOGSERVER,FILE");
+    setLevelSinks(FATAL, "REPORTSERVER");
+}
+
+// Asked on the listener's thread: the window is the loop's, so the loop
+// brings it forward and the listener waits for the answer.
+class LoopRaise {
+  public:
+    LoopRaise(platform::UiLoop& loop, CVelaLauncherDlg& window) : loop_(loop), window_(window) {}
+
+    bool operator()() {
+        auto answer = std::make_shared<Answer>();
+        loop_.post([answer, this] {
+            window_.restore();
+            std::lock_guard<std::mutex> lock(answer->mutex);
+            answer->raised = true;
+            answer->changed.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(answer->mutex);
+        return answer->changed.wait_for(lock, std::chrono::milliseconds(kRaiseTimeoutMs),
+                                        [&] { return answer->raised; });
+    }
+
+  private:
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool raised = false;
+    };
+
+    platform::UiLoop& loop_;
+    CVelaLauncherDlg& window_;
+};
+
+}  // namespace
+
+int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
+                const std::string& commandLine, const std::string& configRoot) {
+    startLauncherLogging();
+    const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
+    std::unique_ptr<platform::SettingsStore> settings =
+        platform::openUserSettings(kLauncherSettingsKey, configRoot);
+    CVelaOrbis edition(deployment, *settings);
+    theEdition = &edition;
+    // The profile lives as long as this run; nothing may reach it afterwards.
+    struct ForgetEdition {
+        ~ForgetEdition() { theEdition = nullptr; }
+    } forgetEdition;
+
+    std::unique_ptr<platform::SingleInstanceLock> instance =
+        platform::acquireSingleInstance(edition.instanceName);
+    if (!instance && platform::askRunningInstanceToRaise(edition.instanceName, kRaiseTimeoutMs)) {
+        return 0;
+    }
+    log(MAIN, INFO, "LAUNCHER_VERSION %s", kLauncherVersion);
+    log(MAIN, INFO, "LAUNCHER type:%s", edition.instanceName.c_str());
+    log(MAIN, INFO, "APP PARAM %s", commandLine.c_str());
+    if (!commandLine.empty()) {
+        applyLauncherCommandLine(commandLine, edition.loginUrl);
+    }
+
+    CTallyLogThread uploader(TallySettings::fromDeployment(deployment));
+    SkinImages images(&skinPicture);
+    LauncherParts parts;
+    CVelaLauncherDlg window({desktop, edition, images,
+                             [&uploader](const std::string& id, const std::string& value) {
+                                 reportEvent(uploader, id, value);
+                             },
+                             deployment.contentServerHost},
+                            parts);
+    if (!window.create()) {
+        return 0;
+    }
+    // Only the holder of the instance lock answers second starts.
+    std::unique_ptr<platform::RaiseListener> listener;
+    if (instance) {
+        listener =
+            platform::listenForRaise(edition.instanceName, LoopRaise(desktop.loop(), window));
+    }
+    return desktop.loop().run();
+}

@@ -1,0 +1,35 @@
+// VelaLauncher: downloads the full game client and starts it. It needs a
+// screen: without one it says so and ends.
+#include <cstdio>
+
+#include "base/paths.h"
+#include "launcher/app/launcher_app.h"
+#include "platform/display.h"
+#include "platform/gtk/gtk_desktop.h"
+
+namespace {
+
+constexpr char kWindowClassName[] = "VelaLauncher";
+
+// The arguments after the program name, joined by single blanks: the
+// platform passes one command line, a shell may have split it.
+std::string commandLineOf(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        text += (i > 1 ? " " : "") + std::string(argv[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<platform::SkinDesktop> desktop =
+        platform::hasDisplay() ? platform::openGtkSkinDesktop(kWindowClassName) : nullptr;
+    if (!desktop) {
+        std::fputs("VelaLauncher needs a graphical display (DISPLAY or WAYLAND_DISPLAY).\n",
+                   stderr);
+        return 1;
+    }
+    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv));
+}

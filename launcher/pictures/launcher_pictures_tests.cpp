@@ -1,0 +1,89 @@
+#include "launcher/pictures/launcher_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/picture.h"
+
+namespace {
+
+struct PictureRow {
+    const char* name;
+    int id;
+    int width;
+    int height;
+    // Buttons are repainted state over state without clearing, so they must
+    // cover their whole place.
+    bool opaque;
+};
+
+const PictureRow kPictures[] = {
+    {"windowIcon", 128, 256, 256, false},
+    {"downloadNow", 162, 226, 70, true},
+    {"downloadNowHover", 163, 226, 70, true},
+    {"close", 164, 42, 30, true},
+    {"minimise", 165, 42, 30, true},
+    {"startGame", 166, 226, 70, true},
+    {"startGameHover", 167, 226, 70, true},
+    {"continueDownload", 169, 226, 70, true},
+    {"continueDownloadHover", 170, 226, 70, true},
+    {"pause", 171, 226, 70, true},
+    {"pauseHover", 172, 226, 70, true},
+    {"settings", 173, 42, 30, true},
+    {"pathFrame", 174, 660, 36, false},
+    {"browse", 175, 21, 19, true},
+    {"closeHover", 180, 42, 30, true},
+    {"minimiseHover", 181, 42, 30, true},
+    {"settingsHover", 182, 42, 30, true},
+    {"progressTrack", 183, 660, 12, false},
+    {"progressFill", 184, 660, 12, false},
+    {"browseHover", 186, 21, 19, true},
+    {"checkBox", 188, 18, 18, false},
+    {"checkMark", 199, 13, 11, false},
+    {"gift", 200, 30, 30, true},
+    {"giftHover", 201, 30, 30, true},
+    {"arrow", 202, 10, 11, false},
+    {"arrowBase", 203, 18, 6, false},
+    {"rewardTip", 204, 298, 91, false},
+    {"background", 208, 982, 633, false},
+};
+
+class LauncherPictureTest : public testing::TestWithParam<PictureRow> {};
+
+TEST_P(LauncherPictureTest, DecodesAtItsSize) {
+    const PictureRow& row = GetParam();
+    std::span<const uint8_t> png = launcherPicture(row.id);
+    auto picture = platform::decodePng(png.data(), png.size());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), row.width);
+    EXPECT_EQ(picture->height(), row.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LauncherPictureTest, testing::ValuesIn(kPictures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LauncherPictures, ButtonsCoverTheirPlace) {
+    for (const PictureRow& row : kPictures) {
+        if (!row.opaque) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        std::span<const uint8_t> png = launcherPicture(row.id);
+        auto picture = platform::decodePng(png.data(), png.size());
+        ASSERT_TRUE(picture);
+        auto canvas = platform::createMemoryPicture(row.width, row.height);
+        canvas->draw(*picture, 0, 0, row.width, row.height);
+        for (int y = 0; y < row.height; ++y) {
+            for (int x = 0; x < row.width; ++x) {
+                ASSERT_EQ(canvas->pixel(x, y) >> 24, 0xFFu) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(LauncherPictures, UnknownIdsAreEmpty) {
+    EXPECT_TRUE(launcherPicture(0).empty());
+    EXPECT_TRUE(launcherPicture(129).empty());
+    EXPECT_TRUE(launcherPicture(209).empty());
+}
+
+}  // namespace
