@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/picture.h"
 
 namespace {
@@ -46,6 +48,10 @@ const PictureRow kPictures[] = {
     {"rewardTip", 204, 298, 91, false},
     {"background", 208, 982, 633, false},
 };
+
+void PrintTo(const PictureRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LauncherPictureTest : public testing::TestWithParam<PictureRow> {};
 
