@@ -28,6 +28,9 @@ inline constexpr char kDeliveredUpdater[] = "VelaUpdateNew.exe";
 inline constexpr char kInstaller[] = "VelaInstall.exe";
 }  // namespace code_role
 
+// The kind of statement a code signature carries.
+inline constexpr char kCodeStatementKind[] = "code";
+
 // The role the file was signed as, when its signature is valid.
 std::optional<std::string> verifiedCodeRole(const std::string& filePath,
                                             const std::string& publisherKeyPath);

@@ -109,14 +109,15 @@ fi
 
 seen=0
 # Runs the updater as the platform would, with a parameter string, and lists
-# what it fetched besides the channel configuration and the manifest.
+# what it fetched besides the channel configuration, the manifest and their
+# signatures.
 update() {
   rm -f "$install/client_started.txt"
   # Its progress lines are left out: the server's log below tells the story.
   "$install/VelaUpdate.exe" "user=demo token=42" 2>/dev/null
   local fetched
   fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" |
-    grep -v -e '/s3ver.dat$' -e '/config.xml$' || true)
+    grep -v -e '/s3ver.dat$' -e '/config.xml$' -e '\.sig$' || true)
   seen=$(wc -l < "$work/nginx/access.log")
   if [[ -z $fetched ]]; then
     echo "  fetched nothing: the install folder was current"

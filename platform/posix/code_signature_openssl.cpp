@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr char kCodeKind[] = "code";
-
 bool verifyWithKey(EVP_PKEY* key, const SignedStatement& statement) {
     MdCtxPtr context(EVP_MD_CTX_new());
     const auto* signature = reinterpret_cast<const uint8_t*>(statement.signature.data());
@@ -61,8 +59,8 @@ std::optional<std::string> verifiedCodeRole(const std::string& filePath,
         return std::nullopt;
     }
     auto statement = parseSignedStatement(block->statement, block->statementLength);
-    if (!statement || statement->value("kind") != kCodeKind || statement->value("role").empty() ||
-        !verifyStatement(*statement, publisherKeyPath) ||
+    if (!statement || statement->value("kind") != kCodeStatementKind ||
+        statement->value("role").empty() || !verifyStatement(*statement, publisherKeyPath) ||
         statement->value("sha256") != sha256Hex(file.data(), block->signedLength)) {
         return std::nullopt;
     }

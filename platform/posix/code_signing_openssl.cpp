@@ -128,8 +128,9 @@ bool signFile(const std::string& filePath, const std::string& role,
     }
     auto old = embedded_signature::findBlock(file.data(), file.size());
     size_t signedLength = old ? old->signedLength : file.size();
-    const std::string text = statementText(
-        {{"kind", "code"}, {"role", role}, {"sha256", sha256Hex(file.data(), signedLength)}});
+    const std::string text = statementText({{"kind", kCodeStatementKind},
+                                            {"role", role},
+                                            {"sha256", sha256Hex(file.data(), signedLength)}});
     file.close();
     std::string statement;
     if (role.empty() || text.empty()) {
