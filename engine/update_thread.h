@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/deployment_settings.h"
 #include "base/ini_file.h"
 #include "base/thread_if.h"
 #include "engine/file_item.h"
@@ -50,6 +51,12 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // The public key that delivered plug-ins must be signed with; the
     // deployment settings' publisher key unless set.
     void setPublisherKey(const std::string& path) { publisherKey_ = path; }
+    // Manifests need the publisher's signature; the deployment settings'
+    // require_signed_metadata unless set.
+    void setRequireSignedMetadata(bool required) { requireSignedMetadata_ = required; }
+    // The items of the last manifest fetched (and, where required, verified);
+    // read once the run has ended.
+    const std::vector<FileItem>& manifestItems() const { return remoteItems_; }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
 
     // Starts a run on a new thread.
@@ -113,6 +120,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool variantTableLoaded_ = false;
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
+    bool requireSignedMetadata_ = loadDeploymentSettings().requireSignedMetadata;
     std::string extractorPath_;
 
     ErrorText errorText_;

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/logging.h"
+#include "updater/parameter_mask.h"
 #include "updater/updater_constants.h"
 
 namespace {
@@ -34,7 +35,7 @@ int runUpdater(platform::Desktop& desktop, UpdaterWindow::Road road,
         return 0;
     }
     startUpdaterLogging(updaterFolder);
-    logError(MAIN, "PARAM: %s", startParam.c_str());
+    logError(MAIN, "PARAM: %s", maskSecretParameters(startParam).c_str());
 
     UpdaterContext context{updaterFolder, startParam,
                            loadDeploymentSettings(updaterFolder + "settings.ini")};

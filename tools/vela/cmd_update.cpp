@@ -62,6 +62,9 @@ void printLogLine(int32_t category, int32_t level, const char* text) {
 struct Outcome {
     bool done = false;
     bool failed = false;
+    // A refused signature has a status of its own, so that a script can tell
+    // an attack or a stale channel from a network failure.
+    int failureStatus = 1;
 };
 
 void report(const MessageQueue::Message& message, const UpdateThread& engine, Outcome& outcome) {
@@ -74,6 +77,9 @@ void report(const MessageQueue::Message& message, const UpdateThread& engine, Ou
             std::fprintf(stderr, "vela %s: failed (stage %ld): %s\n", kName,
                          static_cast<long>(message.value), engine.errorText().c_str());
             outcome.failed = true;
+            if (message.value >= kMetadataUnsigned) {
+                outcome.failureStatus = static_cast<int>(message.value);
+            }
             break;
         case kUpdateItem:
             std::printf("item %ld of %ld\n", static_cast<long>(message.value % 65536),
@@ -104,10 +110,13 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                 {"manifest", true},
                                 {"variants", false},
                                 {"key", true},
+                                {"signed-metadata", false},
                                 {"verbose", false, false, 'v'}})) {
         return fail(kName, args.error());
     }
-    if (!args.has("root") || !args.has("server") || !args.positional().empty()) {
+    // An empty root would make every item's place a path from the
+    // file-system root.
+    if (args.value("root").empty() || !args.has("server") || !args.positional().empty()) {
         return fail(kName, "needs --root DIR and --server HOST[:PORT]/PATH");
     }
     if (args.has("verbose")) {
@@ -120,7 +129,9 @@ int runUpdate(const std::vector<std::string>& arguments) {
     engine.setVersionFile(args.value("manifest", "s3ver.dat"));
     engine.setWindow(&window);
     engine.setVariantSupport(args.has("variants") ? VariantSupport::kOn : VariantSupport::kOff);
-    engine.setPublisherKey(args.value("key", loadDeploymentSettings().publisherKey));
+    const DeploymentSettings settings = loadDeploymentSettings();
+    engine.setPublisherKey(args.value("key", settings.publisherKey));
+    engine.setRequireSignedMetadata(args.has("signed-metadata") || settings.requireSignedMetadata);
     engine.start();
 
     Outcome outcome;
@@ -135,7 +146,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
     }
     engine.stop();
     if (outcome.failed) {
-        return 1;
+        return outcome.failureStatus;
     }
     if (!outcome.done) {
         return fail(kName, "the update ended without finishing");

@@ -54,7 +54,8 @@ class VelaUpdate : public ::testing::Test {
     std::string signedPlugin() {
         std::string copy = keys.write("plugin.so", TempDir::read(VELA_PLUGIN_OK));
         std::string error;
-        EXPECT_TRUE(platform::signFile(copy, keys.file("private.pem"), error)) << error;
+        EXPECT_TRUE(platform::signFile(copy, "plugin.so", keys.file("private.pem"), error))
+            << error;
         return TempDir::read(copy);
     }
 
@@ -121,6 +122,15 @@ TEST_F(VelaUpdate, FailuresEndWithTheirTextOnStandardError) {
 
     ToolRun usage = vela({"update", "--root", root.path()});
     EXPECT_NE(usage.status, 0);
+    for (const std::vector<std::string>& noRoot :
+         {std::vector<std::string>{"update", "--root", "", "--server",
+                                   nginx.hostPort() + "/game/v1"},
+          std::vector<std::string>{"update", "--root=", "--server", nginx.hostPort() + "/game/v1"},
+          std::vector<std::string>{"update", "--server", nginx.hostPort() + "/game/v1"}}) {
+        ToolRun refused = vela(noRoot);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.errors, "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n");
+    }
 }
 
 TEST(VelaSigning, SignsVerifiesAndRejectsChangedFiles) {
@@ -140,8 +150,25 @@ TEST(VelaSigning, SignsVerifiesAndRejectsChangedFiles) {
     dir.write("plugin.so", bytes);
     ToolRun changed = vela({"verify", "--key", dir.file("public.pem"), program, library});
     EXPECT_EQ(changed.status, 1);
-    EXPECT_EQ(changed.errors, "vela verify: " + library + ": no valid signature by " +
+    EXPECT_EQ(changed.errors, "vela verify: " + library + ": no valid signature as plugin.so by " +
                                   dir.file("public.pem") + "\n");
+}
+
+TEST(VelaSigning, ASignatureNamesTheProgramTheFileIsSignedAs) {
+    TempDir dir;
+    ASSERT_EQ(vela({"keygen", dir.file("private.pem"), dir.file("public.pem")}).status, 0);
+    std::string program = dir.write("build-output", "program bytes");
+    ToolRun signedAs =
+        vela({"sign", "--key", dir.file("private.pem"), "--as", "VelaUpdateNew.exe", program});
+    EXPECT_EQ(signedAs.output, program + ": signed as VelaUpdateNew.exe\n");
+    auto verify = [&](const std::string& role) {
+        return vela({"verify", "--key", dir.file("public.pem"), "--as", role, program}).status;
+    };
+    EXPECT_EQ(verify("velaupdatenew.exe"), 0);
+    EXPECT_EQ(verify("VelaUpdate.exe"), 1);
+    EXPECT_EQ(verify("VelaClient.exe"), 1);
+    EXPECT_EQ(vela({"verify", "--key", dir.file("public.pem"), program}).status, 1)
+        << "without --as the file's own name is expected";
 }
 
 TEST(VelaRecord, ADamagedRecordIsNamedAsSuch) {

@@ -28,18 +28,22 @@ const std::vector<Command>& allCommands() {
         {"publish", "turn a build folder into a version of a channel",
          "BUILD_DIR CHANNEL_DIR --version ID [--manifest NAME] [--previous VERSION_DIR]\n"
          "    [--archive GLOB]... [--store GLOB]... [--plugin GLOB]... [--sign GLOB]...\n"
-         "    [--sign-key PRIVATE.pem] [--loading FILE]\n"
+         "    [--sign-key PRIVATE.pem [--channel NAME] [--expires 30d]] [--loading FILE]\n"
          "GLOB and FILE name paths below BUILD_DIR; a GLOB without '/' matches file names\n"
          "at any depth, '*' stays within a folder, '**' crosses folders.",
          runPublish},
         {"sign", "sign programs and libraries (replacing an earlier signature)",
-         "--key PRIVATE.pem FILE...", runSign},
+         "--key PRIVATE.pem [--as NAME] FILE...", runSign},
         {"verify", "check code signatures; exit 0 only when every file verifies",
-         "[--key PUBLIC.pem] FILE...", runVerify},
+         "[--key PUBLIC.pem] [--as NAME] FILE...\n"
+         "    or [--key PUBLIC.pem] [--channel NAME] [--manifest s3ver.dat] CHANNEL_DIR",
+         runVerify},
         {"record", "show the header and the XML of a local version record", "FILE", runRecord},
         {"update", "bring a folder up to a version on a content server, headless",
          "--root DIR --server HOST[:PORT]/PATH [--manifest NAME] [--variants] "
-         "[--key PUBLIC.pem] [--verbose]",
+         "[--key PUBLIC.pem] [--signed-metadata] [--verbose]\n"
+         "Exit status: 0 done, 1 failed, 3 channel metadata without a valid signature,\n"
+         "4 older than metadata accepted before, 5 expired (see --signed-metadata).",
          runUpdate},
     };
     return commands;
