@@ -11,8 +11,10 @@ void ConfigWorker::start(Settings settings) {
 }
 
 void ConfigWorker::stop() {
-    http_.abort();
+    // The flag goes up before the abort: an aborted fetch returns at once, and
+    // the worker must already see that the end was asked for, not a failure.
     ThreadIf::stop();
+    http_.abort();
     joinThread();
 }
 

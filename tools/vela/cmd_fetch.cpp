@@ -81,7 +81,7 @@ class ProgressLine : public IHttpCallback {
     }
 
   private:
-    static double mebibytes(uint32_t bytes) { return bytes / (1024.0 * 1024.0); }
+    static double mebibytes(uint64_t bytes) { return bytes / (1024.0 * 1024.0); }
 
     const VHttp& http_;
     bool drawn_ = false;
