@@ -5,9 +5,9 @@
 #include "engine/file_item.h"
 #include "engine/update_messages.h"
 
-// Turns the delivered data of one item into its file below the local root:
-// unpacks the LZMA transport packing, writes the file, announces a new
-// loading picture and registers a plug-in. Runs on the engine's thread.
+// Puts the checked contents of one item (its data: the file's bytes, already
+// unpacked) in place below the local root, announces a new loading picture
+// and registers a plug-in. Runs on the engine's thread.
 class ItemInstaller {
   public:
     ItemInstaller(std::string localRoot, std::string publisherKey, UpdateReporter reporter)

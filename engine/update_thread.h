@@ -12,6 +12,7 @@
 #include "engine/file_item.h"
 #include "engine/item_installer.h"
 #include "engine/manifest.h"
+#include "engine/protected_places.h"
 #include "engine/update_messages.h"
 #include "net/vhttp.h"
 #include "platform/file_lock.h"
@@ -76,10 +77,15 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
         std::vector<FileItem> queue;
         ItemInstaller installer;
         UpdateReporter reporter;
+        ProtectedPlaces places;
     };
+    // kFailed may pass on another try; kRefused is what the server sent for
+    // the item, twice, and will not.
+    enum class Fetch { kFetched, kFailed, kRefused };
 
     void work(const std::string& recordPath);
     bool fetchManifest();
+    bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
     bool chooseVariantOf(FileItem& item);
     bool loadVariantTable(const std::string& verdata);
@@ -87,8 +93,8 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool installArchives(Run& run);
     bool installArchive(Run& run, FileItem& item);
     void installRemaining(Run& run);
-    bool fetchItem(FileItem& item);
-    bool fetchArchiveUntilStopped(FileItem& item);
+    Fetch fetchItem(FileItem& item);
+    Fetch fetchArchiveUntilStopped(FileItem& item);
     void record(FileItem item);
     void writeRecord(const Run& run);
     bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
