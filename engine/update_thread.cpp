@@ -185,8 +185,7 @@ bool UpdateThread::fetchManifest() {
 // not trusted with anything.
 bool UpdateThread::sparesProtectedPlaces(const Run& run) {
     for (const FileItem& item : remoteItems_) {
-        const std::string place =
-            item.path.empty() ? localFileName(item) : item.path + "/" + localFileName(item);
+        const std::string place = comparablePath(item.path + "/" + localFileName(item));
         if (const char* reason = run.places.reasonFor(place)) {
             log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(), place.c_str(),
                 reason);
@@ -291,6 +290,7 @@ bool UpdateThread::installArchives(Run& run) {
         }
     }
     run.queue = std::move(others);
+    platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
     return true;
 }
 

@@ -383,6 +383,55 @@ TEST_F(UpdateThreadTest, ItemsThatCouldLeaveTheFolderAreNeverFetched) {
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"ok"}));
 }
 
+TEST_F(UpdateThreadTest, AManifestReachingForTheDeploymentsOwnFilesIsRefused) {
+    dir.write("keys/publisher.pem", "key");
+    engine.setPublisherKey(dir.file("keys/publisher.pem"));
+    auto placed = [](const char* name, const char* file, const char* path) {
+        FileItem made = item(name, file);
+        made.path = path;
+        return made;
+    };
+    const std::pair<FileItem, std::string> cases[] = {
+        {placed("settings", "Settings.INI", ""),
+         "settings.ini would replace the deployment settings"},
+        {placed("key", "x/publisher.pem", "Keys\\"),
+         "keys/publisher.pem would replace the publisher key"},
+        {placed("extractor", "7z", "7-zip"), "7-zip/7z would replace the extractor"},
+        {placed("record", "s3ver.DAT", "./"), "s3ver.dat would replace the local record"},
+        {placed("lock", "s3ver.dat.lock", ""),
+         "s3ver.dat.lock would replace the local record's lock"},
+        {placed("work", "x", ".vela-work/a"),
+         ".vela-work/a/x would replace the engine's working folder"},
+    };
+    for (const auto& [refused, line] : cases) {
+        SCOPED_TRACE(refused.name);
+        window.clear();
+        log.clear();
+        run({ServerScript::reply(httpOk(manifestOf({item("fine", "fine.txt"), refused}))),
+             ServerScript::reply(httpOk(packLzmaAlone("fine")))});
+        EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kNotAManifest}}));
+        EXPECT_EQ(log.count("Refused item " + refused.name + ": " + line), 1);
+        EXPECT_EQ(server->connectionCount(), 1);
+        EXPECT_FALSE(fs::exists(dir.file("fine.txt")));
+    }
+    EXPECT_EQ(TempDir::read(dir.file("keys/publisher.pem")), "key");
+}
+
+TEST_F(UpdateThreadTest, ALinkAtAnItemsPlaceIsReplacedAndItsTargetIsLeftAlone) {
+    TempDir outside;
+    const std::string victim = outside.write("system-tool", "system bytes");
+    fs::create_directory(dir.file("tools"));
+    fs::create_symlink(victim, dir.file("tools/helper"));
+    FileItem helper = item("helper", "tools/helper");
+    helper.path = "tools";
+    run({ServerScript::reply(httpOk(manifestOf({helper}))),
+         ServerScript::reply(httpOk(packLzmaAlone("item bytes")))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(victim), "system bytes");
+    EXPECT_FALSE(fs::is_symlink(dir.file("tools/helper")));
+    EXPECT_EQ(TempDir::read(dir.file("tools/helper")), "item bytes");
+}
+
 TEST_F(UpdateThreadTest, TheRecordKeepsItemsThatLeftTheManifest) {
     run({ServerScript::reply(httpOk(manifestOf({item("a", "a"), item("b", "b")}))),
          ServerScript::reply(httpOk(packLzmaAlone("a1"))),
@@ -475,6 +524,68 @@ TEST_F(Archives, AnExtractorThatCannotStartIsAFailedInstallation) {
                                     {kUpdateDone, 0}}));
     EXPECT_EQ(log.count("extract7z error:2"), 1);
     EXPECT_TRUE(recordedNames().empty());
+}
+
+// The names in the root, the engine's lock and record aside.
+std::vector<std::string> delivered(const TempDir& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+        std::string name = fs::relative(entry.path(), root.path()).string();
+        if (name != "s3ver.dat" && name != "s3ver.dat.lock") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
+    TempDir outside;
+    const std::string victim = outside.write("victim.txt", "untouched");
+    struct HostileCase {
+        const char* name;
+        HostileEntry kind;
+        std::string logLine;
+    };
+    const HostileCase cases[] = {
+        {"parent folder", HostileEntry::kParentFolder,
+         "Archive bad refused: entry ../evil.txt leaves the folder"},
+        {"absolute path", HostileEntry::kAbsolutePath, "leaves the folder"},
+        {"link", HostileEntry::kLink, "Archive bad refused: entry link is a link or a device"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        UpdateThread fresh;
+        fresh.setLocalRoot(root.path());
+        fresh.setWindow(&window);
+        window.clear();
+        log.clear();
+        run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),
+             ServerScript::reply(httpOk(hostileArchive(c.kind, victim)))},
+            fresh);
+        EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0},
+                                        {kUpdatePresentKB, 0},
+                                        {kUpdateFailed, kFailedLater},
+                                        {kUpdateDone, 0}}));
+        EXPECT_EQ(fresh.errorText(), "解包错误");
+        auto texts = log.texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& text) {
+                                    return text.find(c.logLine) != std::string::npos;
+                                }),
+                  1);
+        EXPECT_TRUE(delivered(root).empty()) << ::testing::PrintToString(delivered(root));
+        EXPECT_EQ(TempDir::read(victim), "untouched");
+    }
+}
+
+TEST_F(Archives, AnEntryOnTheDeploymentsOwnFilesFailsTheArchive) {
+    run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),
+         ServerScript::reply(httpOk(archiveOf("7-Zip/7z", "not an extractor")))});
+    EXPECT_EQ(messages()[2], kFailed);
+    EXPECT_EQ(log.count("Archive bad refused: entry 7-Zip would replace the extractor"), 1);
+    EXPECT_TRUE(delivered(dir).empty());
 }
 
 TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {
