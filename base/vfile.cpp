@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <random>
+#include <vector>
 
 #include "base/log.h"
 #include "platform/files.h"
@@ -95,6 +96,7 @@ RefPtr<MemStream> VFile::readAll() {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 16;
+constexpr size_t kCopyBlock = 256 * 1024;
 
 std::string folderOf(const std::string& path) {
     size_t at = path.find_last_of("/\\");
@@ -173,4 +175,34 @@ void ReplacingFile::discard() {
         errno = error;
         temporary_.clear();
     }
+}
+
+namespace {
+
+bool copyReplacing(const std::string& from, const std::string& to) {
+    VFile source;
+    ReplacingFile target;
+    if (!source.open(from, VFile::kRead) || !target.open(to)) {
+        return false;
+    }
+    std::vector<char> block(kCopyBlock);
+    while (size_t got = source.readBlock(block.data(), block.size())) {
+        if (!target.write(block.data(), got)) {
+            return false;
+        }
+    }
+    return std::ferror(source.handle) == 0 && target.commit();
+}
+
+}  // namespace
+
+bool moveFileReplacing(const std::string& from, const std::string& to) {
+    if (platform::renameEntry(from, to)) {
+        return true;
+    }
+    if (errno != EXDEV || !copyReplacing(from, to)) {
+        return false;
+    }
+    platform::removeEntry(from);
+    return true;
 }

@@ -76,3 +76,9 @@ class ReplacingFile {
     std::string target_;
     std::string temporary_;
 };
+
+// Moves the file at from to the name to, replacing what stands there (a link
+// is replaced, not followed). Where the two lie on different file systems (a
+// folder linked elsewhere) the bytes are copied by a ReplacingFile and from is
+// removed. False, with errno set, when it cannot be done; to is then unchanged.
+bool moveFileReplacing(const std::string& from, const std::string& to);

@@ -20,7 +20,6 @@ constexpr size_t kMaxListingBytes = 64 * 1024 * 1024;
 constexpr char kPathKey[] = "Path = ";
 constexpr char kAttributesKey[] = "Attributes = ";
 constexpr size_t kUnixModeLength = 10;
-constexpr size_t kCopyBlock = 256 * 1024;
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -38,23 +37,6 @@ bool entryLeavesFolder(const std::string& path) {
     return path.empty() || path[0] == '/' || path[0] == '\\' || leavesLocalFolder(path);
 }
 
-// Copies when the entry and its place lie on different file systems, which
-// a folder below the root that was linked elsewhere may do.
-bool copyIntoPlace(const std::string& from, const std::string& to) {
-    VFile source;
-    ReplacingFile target;
-    if (!source.open(from, VFile::kRead) || !target.open(to)) {
-        return false;
-    }
-    std::vector<char> block(kCopyBlock);
-    while (size_t got = source.readBlock(block.data(), block.size())) {
-        if (!target.write(block.data(), got)) {
-            return false;
-        }
-    }
-    return std::ferror(source.handle) == 0 && target.commit();
-}
-
 // Removes what it is given when it goes out of scope.
 class TreeRemoval {
   public:
@@ -69,22 +51,11 @@ class TreeRemoval {
 
 }  // namespace
 
-std::string ArchiveUnpacker::workFolder(const std::string& localRoot) {
-    const std::string folder = localRoot + ProtectedPlaces::kWorkFolder;
-    if (platform::entryKind(folder) == platform::EntryKind::kLink) {
-        platform::removeEntry(folder);
-    }
-    if (platform::entryKind(folder) == platform::EntryKind::kMissing) {
-        platform::createDirectory(folder);
-    }
-    return folder + "/";
-}
-
 bool ArchiveUnpacker::unpack(const std::string& archive, const std::string& archiveName) const {
     if (!listedEntriesAreSafe(archive, archiveName)) {
         return false;
     }
-    auto folder = platform::makeUniqueFolder(workFolder(localRoot_) + "unpack-");
+    auto folder = platform::makeUniqueFolder(engineWorkFolder(localRoot_) + "unpack-");
     if (!folder) {
         log(MAIN, ERR, "Archive %s: no folder to unpack into: %s", archiveName.c_str(),
             std::strerror(errno));
@@ -178,10 +149,8 @@ bool ArchiveUnpacker::moveIntoPlace(const std::string& folder,
                                     const std::string& archiveName) const {
     for (const std::string& entry : files) {
         const std::string target = localRoot_ + entry;
-        bool placed = entry.back() == '/'
-                          ? makeDirs(target)
-                          : platform::renameEntry(folder + "/" + entry, target) ||
-                                (errno == EXDEV && copyIntoPlace(folder + "/" + entry, target));
+        bool placed = entry.back() == '/' ? makeDirs(target)
+                                          : moveFileReplacing(folder + "/" + entry, target);
         if (!placed) {
             log(MAIN, ERR, "Archive %s: entry %s cannot be put in place: %s", archiveName.c_str(),
                 entry.c_str(), std::strerror(errno));

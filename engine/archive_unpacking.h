@@ -22,9 +22,6 @@ class ArchiveUnpacker {
     // archive: the archive file, named for the log by archiveName.
     bool unpack(const std::string& archive, const std::string& archiveName) const;
 
-    // The folder of the engine's work below the root, made when missing.
-    static std::string workFolder(const std::string& localRoot);
-
   private:
     bool listedEntriesAreSafe(const std::string& archive, const std::string& archiveName) const;
     bool checkUnpacked(const std::string& folder, const std::string& relative,

@@ -11,14 +11,14 @@
 #include "platform/files.h"
 
 bool ItemInstaller::install(const FileItem& item) const {
-    if (!item.data) {
+    if (!item.data && item.staged.empty()) {
         return fail(user_text::kNoData);
     }
     const std::string target = targetPath(localRoot_, item);
     if (!item.path.empty()) {
         makeParentDirs(target);
     }
-    if (!writeFile(target, *item.data)) {
+    if (!placeFile(target, item)) {
         return false;
     }
     if (!platform::makeRunnableIfProgram(target)) {
@@ -38,18 +38,21 @@ bool ItemInstaller::fail(const char* text) const {
 // The old file stays whole until the new one is on the disk; a place that
 // cannot take the new file (a folder stands there) counts as not opened. The
 // system's reason (a full disk, say) follows the failure's own line.
-bool ItemInstaller::writeFile(const std::string& target, const MemStream& data) const {
-    ReplacingFile file;
-    bool opened = file.open(target);
-    bool written = opened && file.write(data.data(), data.size()) && file.commit();
-    if (written) {
+bool ItemInstaller::placeFile(const std::string& target, const FileItem& item) const {
+    if (item.staged.empty() ? writeFile(target, *item.data)
+                            : moveFileReplacing(item.staged, target)) {
         return true;
     }
     const int error = errno;
-    opened = opened && platform::entryKind(target) != platform::EntryKind::kDirectory;
+    const bool opened = platform::entryKind(target) != platform::EntryKind::kDirectory;
     log(RES, ERR, opened ? "Write file %s err" : "Open file %s err", target.c_str());
     log(RES, ERR, "%s: %s", target.c_str(), std::strerror(error));
     return fail(opened ? user_text::kWrite : user_text::kOpen);
+}
+
+bool ItemInstaller::writeFile(const std::string& target, const MemStream& data) const {
+    ReplacingFile file;
+    return file.open(target) && file.write(data.data(), data.size()) && file.commit();
 }
 
 bool ItemInstaller::registerPlugIn(const std::string& target) const {

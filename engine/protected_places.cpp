@@ -80,3 +80,14 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     }
     return nullptr;
 }
+
+std::string engineWorkFolder(const std::string& localRoot) {
+    const std::string folder = localRoot + ProtectedPlaces::kWorkFolder;
+    if (platform::entryKind(folder) == platform::EntryKind::kLink) {
+        platform::removeEntry(folder);
+    }
+    if (platform::entryKind(folder) == platform::EntryKind::kMissing) {
+        platform::createDirectory(folder);
+    }
+    return folder + "/";
+}

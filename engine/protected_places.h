@@ -29,3 +29,8 @@ class ProtectedPlaces {
 // The path in the one spelling places are compared in: '/' separators, no
 // empty or "." components, lower case.
 std::string comparablePath(const std::string& path);
+
+// The engine's working folder below the local root (which ends with a
+// separator), made when missing; a link standing there is removed first.
+// Ends with a separator.
+std::string engineWorkFolder(const std::string& localRoot);

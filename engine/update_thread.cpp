@@ -1,12 +1,15 @@
 #include "engine/update_thread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "base/deployment_settings.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/vfile.h"
 #include "engine/archive_extraction.h"
 #include "engine/archive_unpacking.h"
 #include "engine/item_contents.h"
@@ -159,6 +162,7 @@ void UpdateThread::work(const std::string& recordPath) {
     if (plan(run) && installLoadingPicture(run) && installArchives(run)) {
         installRemaining(run);
     }
+    platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
 }
 
 bool UpdateThread::fetchManifest() {
@@ -290,7 +294,6 @@ bool UpdateThread::installArchives(Run& run) {
         }
     }
     run.queue = std::move(others);
-    platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
     return true;
 }
 
@@ -308,7 +311,7 @@ bool UpdateThread::installArchive(Run& run, FileItem& item) {
     }
     run.reporter.post(kUpdatePresentKB, kilobytes(decimalValue(item.size)));
     FileItem delivered = item;
-    delivered.path = ArchiveUnpacker::workFolder(localRoot_).substr(localRoot_.size());
+    delivered.path = engineWorkFolder(localRoot_).substr(localRoot_.size());
     delivered.init = false;
     if (run.installer.install(delivered)) {
         item.data.reset();
@@ -353,6 +356,9 @@ void UpdateThread::installRemaining(Run& run) {
             run.reporter.fail(user_text::kFetchFailed, kFailedLater);
             return;
         }
+        if (!stage(run, run.queue[i], static_cast<size_t>(i))) {
+            return;
+        }
     }
     if (count > 0) {
         removeFile(run.recordPath);
@@ -370,6 +376,22 @@ void UpdateThread::installRemaining(Run& run) {
         writeRecord(run);
     }
     run.reporter.post(kUpdateDone, 0);
+}
+
+// Fetched items wait on the disk, in the working folder inside the root, so
+// memory holds one item at a time and the final move is a rename.
+bool UpdateThread::stage(const Run& run, FileItem& item, size_t index) {
+    const std::string path = engineWorkFolder(localRoot_) + "staged-" + std::to_string(index);
+    ReplacingFile file;
+    if (!file.open(path) || !file.write(item.data->data(), item.data->size()) || !file.commit()) {
+        log(RES, ERR, "Write file %s err", path.c_str());
+        log(RES, ERR, "%s: %s", path.c_str(), std::strerror(errno));
+        run.reporter.fail(user_text::kWrite, kFailedLater);
+        return false;
+    }
+    item.data.reset();
+    item.staged = path;
+    return true;
 }
 
 // A failed fetch is logged here; the caller decides what it means. The
@@ -396,6 +418,7 @@ UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item) {
 // yet written in memory.
 void UpdateThread::record(FileItem item) {
     item.data.reset();
+    item.staged.clear();
     auto found = localIndex_.find(item.name);
     if (found != localIndex_.end()) {
         localItems_[found->second] = std::move(item);

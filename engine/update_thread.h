@@ -25,7 +25,8 @@
 //
 // Order of work: the loading picture first, then the archives one at a time
 // (fetched, extracted, recorded), then every other changed file, all fetched
-// into memory before the first is written. The local record is deleted
+// and staged in the engine's working folder inside the root before the first
+// is moved into place. The local record is deleted
 // before that last writing starts and written again after it, so a run that
 // dies in between leaves every item to be checked again.
 //
@@ -94,6 +95,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool installArchive(Run& run, FileItem& item);
     void installRemaining(Run& run);
     Fetch fetchItem(FileItem& item);
+    bool stage(const Run& run, FileItem& item, size_t index);
     Fetch fetchArchiveUntilStopped(FileItem& item);
     void record(FileItem item);
     void writeRecord(const Run& run);

@@ -172,7 +172,8 @@ TEST_F(FullVersion, InstallsThePictureTheArchivesAndTheRestInThatOrder) {
     EXPECT_FALSE(fs::exists(dir.file("base.7z")));
     EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), mapBytes);
     EXPECT_EQ(TempDir::read(dir.file("notes.txt")), notesBytes);
-    EXPECT_FALSE(fs::exists(dir.file(".vela-work/base.7z")));
+    // Nothing of the engine's own work stays behind.
+    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"loading_jpg", "base", "map", "notes"}));
     // Each item's transfer reported its progress up to the whole.
     auto all = window.messages();
@@ -256,6 +257,7 @@ TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched
     EXPECT_EQ(engine.errorText(), "下载版本错误");
     EXPECT_EQ(log.count("install file item map err"), 1);
     EXPECT_EQ(TempDir::read(record()), recordBytes);
+    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
 }
 
 TEST_F(FullVersion, AFailedInstallationRecordsWhatIsInPlace) {
