@@ -18,10 +18,14 @@
 #include "engine/user_texts.h"
 #include "engine/variant_table.h"
 #include "engine/version_decision.h"
+#include "net/http_failure.h"
 #include "platform/files.h"
 
 namespace {
 
+// Far beyond any real manifest, configuration or variant table, in line with
+// the local record's own limit.
+constexpr uint64_t kMaxManifestBytes = 64 * 1024 * 1024;
 constexpr int32_t kManifestTimeoutMs = 5000;
 constexpr uint32_t kManifestAttempts = 10;
 constexpr int32_t kItemTimeoutMs = 10000;
@@ -53,9 +57,12 @@ intptr_t kilobytes(int64_t bytes) {
 }  // namespace
 
 UpdateThread::UpdateThread()
-    : publisherKey_(loadDeploymentSettings().publisherKey), extractorPath_(defaultExtractorPath()) {
+    : publisherKey_(loadDeploymentSettings().publisherKey),
+      extractorPath_(defaultExtractorPath()),
+      itemAttempts_(kItemAttempts) {
     itemHttp_.callback = this;
     itemHttp_.speedTracking = true;
+    manifestHttp_.setBodyLimit(kMaxManifestBytes);
 }
 
 UpdateThread::~UpdateThread() {
@@ -400,11 +407,14 @@ bool UpdateThread::stage(const Run& run, FileItem& item, size_t index) {
 UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item) {
     const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
     for (int fetches = 0; fetches < kFetchesOfWrongContents; ++fetches) {
+        itemHttp_.setBodyLimit(bodyLimitOf(item));
         RefPtr<MemStream> delivered =
-            itemHttp_.request(host_, path, kItemTimeoutMs, kItemAttempts, 0, -1);
+            itemHttp_.request(host_, path, kItemTimeoutMs, itemAttempts_, 0, -1);
         if (!delivered) {
             log(MAIN, ERR, "install file item %s err", item.name.c_str());
-            return Fetch::kFailed;
+            log(MAIN, ERR, "Item %s: %s", item.name.c_str(), itemHttp_.lastFailureText().c_str());
+            return itemHttp_.lastFailure() == HttpFailure::kPermanent ? Fetch::kRefused
+                                                                      : Fetch::kFailed;
         }
         if (checkContents(item, delivered, item.data) == ContentsCheck::kGood) {
             return Fetch::kFetched;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,13 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // deployment settings' publisher key unless set.
     void setPublisherKey(const std::string& path) { publisherKey_ = path; }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
+    // Replaces the HTTP clients' pauses between attempts, and the attempts
+    // each item gets, so tests of failing servers run fast.
+    void setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
+        itemHttp_.setRetrySleepForTesting(sleep);
+        manifestHttp_.setRetrySleepForTesting(sleep);
+    }
+    void setItemAttemptsForTesting(uint32_t attempts) { itemAttempts_ = attempts; }
 
     // Starts a run on a new thread.
     void start();
@@ -80,8 +88,8 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
         UpdateReporter reporter;
         ProtectedPlaces places;
     };
-    // kFailed may pass on another try; kRefused is what the server sent for
-    // the item, twice, and will not.
+    // kFailed may pass on another try; kRefused will not: the server refused
+    // the item for good, or twice sent bytes that cannot be it.
     enum class Fetch { kFetched, kFailed, kRefused };
 
     void work(const std::string& recordPath);
@@ -122,6 +130,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
     std::string extractorPath_;
+    uint32_t itemAttempts_;
 
     ErrorText errorText_;
 

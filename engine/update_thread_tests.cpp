@@ -53,6 +53,7 @@ class UpdateThreadTest : public ::testing::Test {
         engine.setLocalRoot(dir.path());
         engine.setWindow(&window);
         engine.setPublisherKey(TestPublisher::instance().publicKey());
+        engine.setRetrySleepForTesting([](uint32_t) {});
     }
 
     // Runs the engine against a server that plays these replies to its
@@ -434,6 +435,43 @@ TEST_F(UpdateThreadTest, ALinkAtAnItemsPlaceIsReplacedAndItsTargetIsLeftAlone) {
     EXPECT_EQ(TempDir::read(dir.file("tools/helper")), "item bytes");
 }
 
+TEST_F(UpdateThreadTest, ABodyPastTheItemsBoundIsRefusedWithoutEndlessRetries) {
+    FileItem small = item("small", "small.dat");
+    small.size = "10";
+    FileItem archiveItem = item("pack", "pack.7z");
+    archiveItem.unzip = "1";
+    archiveItem.igorneFile = "1";
+    archiveItem.size = "10";
+    std::vector<std::string> endless(40, std::string(4096, 'z'));
+    run({ServerScript::reply(httpOk(manifestOf({archiveItem, small}))),
+         ServerScript::reply(httpOk(std::string(100, 'a'))),
+         ServerScript::reply(httpChunked(endless))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 0},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateLoadingPicture, 0},
+                                    {kUpdateFailed, kFailedLater},
+                                    {kUpdateItem, 65536 + 1},
+                                    {kUpdateFailed, kFailedLater}}));
+    EXPECT_EQ(engine.errorText(), "下载版本错误");
+    EXPECT_EQ(server->connectionCount(), 3);
+    EXPECT_EQ(log.count("install file item pack err"), 1);
+    EXPECT_EQ(log.count("install file item small err"), 1);
+    EXPECT_TRUE(recordedNames().empty());
+    EXPECT_FALSE(fs::exists(dir.file("small.dat")));
+    EXPECT_FALSE(fs::exists(dir.file("pack.7z")));
+}
+
+TEST_F(UpdateThreadTest, AnEmptyItemIsFetchedAndInstalled) {
+    FileItem empty = item("empty", "empty.txt");
+    empty.unzip = "raw";
+    empty.size = "0";
+    dir.write("empty.txt", "old");
+    run({ServerScript::reply(httpOk(manifestOf({empty}))), ServerScript::reply(httpOk(""))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("empty.txt")), "");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"empty"}));
+}
+
 TEST_F(UpdateThreadTest, TheRecordKeepsItemsThatLeftTheManifest) {
     run({ServerScript::reply(httpOk(manifestOf({item("a", "a"), item("b", "b")}))),
          ServerScript::reply(httpOk(packLzmaAlone("a1"))),
@@ -595,6 +633,7 @@ TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {
         Replies{ServerScript::reply(httpOk(manifestOf({archive("a", "a.7z")}))),
                 ServerScript::reply(httpStatus(503, "Busy"))});
     engine.setServer(server->hostPort() + "/game/v1");
+    engine.setItemAttemptsForTesting(1);
     const auto started = Clock::now();
     engine.start();
     ASSERT_TRUE(server->waitForConnections(4, 5000));
