@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "engine/file_item.h"
 #include "engine/item_installer.h"
 #include "engine/manifest.h"
+#include "engine/protected_places.h"
 #include "engine/update_messages.h"
 #include "net/vhttp.h"
 #include "platform/file_lock.h"
@@ -25,7 +27,8 @@
 //
 // Order of work: the loading picture first, then the archives one at a time
 // (fetched, extracted, recorded), then every other changed file, all fetched
-// into memory before the first is written. The local record is deleted
+// and staged in the engine's working folder inside the root before the first
+// is moved into place. The local record is deleted
 // before that last writing starts and written again after it, so a run that
 // dies in between leaves every item to be checked again.
 //
@@ -58,6 +61,13 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // read once the run has ended.
     const std::vector<FileItem>& manifestItems() const { return remoteItems_; }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
+    // Replaces the HTTP clients' pauses between attempts, and the attempts
+    // each item gets, so tests of failing servers run fast.
+    void setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
+        itemHttp_.setRetrySleepForTesting(sleep);
+        manifestHttp_.setRetrySleepForTesting(sleep);
+    }
+    void setItemAttemptsForTesting(uint32_t attempts) { itemAttempts_ = attempts; }
 
     // Starts a run on a new thread.
     void start();
@@ -83,10 +93,15 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
         std::vector<FileItem> queue;
         ItemInstaller installer;
         UpdateReporter reporter;
+        ProtectedPlaces places;
     };
+    // kFailed may pass on another try; kRefused will not: the server refused
+    // the item for good, or twice sent bytes that cannot be it.
+    enum class Fetch { kFetched, kFailed, kRefused };
 
     void work(const std::string& recordPath);
     bool fetchManifest();
+    bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
     bool chooseVariantOf(FileItem& item);
     bool loadVariantTable(const std::string& verdata);
@@ -94,8 +109,9 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool installArchives(Run& run);
     bool installArchive(Run& run, FileItem& item);
     void installRemaining(Run& run);
-    bool fetchItem(FileItem& item);
-    bool fetchArchiveUntilStopped(FileItem& item);
+    Fetch fetchItem(FileItem& item);
+    bool stage(const Run& run, FileItem& item, size_t index);
+    Fetch fetchArchiveUntilStopped(FileItem& item);
     void record(FileItem item);
     void writeRecord(const Run& run);
     bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
@@ -122,6 +138,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     std::string publisherKey_;
     bool requireSignedMetadata_ = loadDeploymentSettings().requireSignedMetadata;
     std::string extractorPath_;
+    uint32_t itemAttempts_;
 
     ErrorText errorText_;
 

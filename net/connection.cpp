@@ -1,5 +1,6 @@
 #include "net/connection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/log.h"
@@ -39,6 +40,7 @@ Connection::Received Connection::receiveOnce(platform::SocketHandle socket, void
                                              int32_t size, int32_t& count) {
     count = platform::receive(socket, buffer, size);
     if (count > 0) {
+        receivedBytes_ += static_cast<uint64_t>(count);
         return Received::kData;
     }
     if (count == 0) {
@@ -53,6 +55,42 @@ Connection::Received Connection::receiveOnce(platform::SocketHandle socket, void
     return Received::kFailed;
 }
 
+Connection::Filled Connection::fill(int32_t timeoutMs) {
+    platform::SocketHandle socket = socket_.load();
+    if (socket == platform::kNoSocket) {
+        return Filled::kClosed;
+    }
+    if (!readBuffer_) {
+        readBuffer_ = std::make_unique<char[]>(kReadBufferSize);
+    }
+    bufferBegin_ = 0;
+    bufferEnd_ = 0;
+    if (!platform::waitReadable(socket, timeoutMs)) {
+        return Filled::kTimedOut;
+    }
+    int32_t got = 0;
+    switch (receiveOnce(socket, readBuffer_.get(), kReadBufferSize, got)) {
+        case Received::kData:
+            bufferEnd_ = got;
+            return Filled::kData;
+        case Received::kWouldBlock:
+            return Filled::kTimedOut;
+        case Received::kPeerClosed:
+        case Received::kFailed:
+            break;
+    }
+    return Filled::kClosed;
+}
+
+int32_t Connection::takeBuffered(char* out, int32_t size) {
+    int32_t count = std::min(size, bufferEnd_ - bufferBegin_);
+    if (count > 0) {
+        std::memcpy(out, readBuffer_.get() + bufferBegin_, static_cast<size_t>(count));
+        bufferBegin_ += count;
+    }
+    return std::max(count, 0);
+}
+
 // A slow peer may send one byte per wait; the deadline keeps such a line
 // from taking more than one time-out in all.
 int32_t Connection::readLine(char* buffer, int32_t timeoutMs) {
@@ -60,41 +98,38 @@ int32_t Connection::readLine(char* buffer, int32_t timeoutMs) {
     Deadline deadline(timeoutMs);
     int32_t length = 0;
     for (;;) {
-        platform::SocketHandle socket = socket_.load();
-        if (socket == platform::kNoSocket) {
-            return -2;
-        }
-        int32_t got = 0;
-        Received received = Received::kWouldBlock;
-        if (platform::waitReadable(socket, deadline.remainingMs())) {
-            received = receiveOnce(socket, buffer + length, 1, got);
-        }
-        if (received == Received::kWouldBlock) {
-            logError(MAIN, "read line err");
-            buffer[length] = '\0';
-            return -1;
-        }
-        if (received != Received::kData) {
-            return -2;
-        }
-        if (buffer[length++] == '\n') {
-            int32_t end = length - 1;
-            if (end > 0 && buffer[end - 1] == '\r') {
-                --end;
+        while (bufferBegin_ < bufferEnd_) {
+            char byte = readBuffer_[static_cast<size_t>(bufferBegin_++)];
+            buffer[length++] = byte;
+            if (byte == '\n') {
+                int32_t end = length - 1;
+                if (end > 0 && buffer[end - 1] == '\r') {
+                    --end;
+                }
+                buffer[end] = '\0';
+                return end;
             }
-            buffer[end] = '\0';
-            return end;
+            if (length + 1 == kLineBufferSize) {
+                buffer[length] = '\0';
+                return kLineBufferSize;
+            }
         }
-        if (length + 1 == kLineBufferSize) {
-            buffer[length] = '\0';
-            return kLineBufferSize;
+        switch (fill(deadline.remainingMs())) {
+            case Filled::kData:
+                break;
+            case Filled::kTimedOut:
+                logError(MAIN, "read line err");
+                buffer[length] = '\0';
+                return -1;
+            case Filled::kClosed:
+                return -2;
         }
     }
 }
 
 int32_t Connection::readFull(void* buffer, int32_t size, int32_t timeoutMs) {
     char* bytes = static_cast<char*>(buffer);
-    int32_t count = 0;
+    int32_t count = size > 0 ? takeBuffered(bytes, size) : 0;
     while (count < size) {
         platform::SocketHandle socket = socket_.load();
         if (socket == platform::kNoSocket) {
@@ -123,6 +158,9 @@ int32_t Connection::readSome(void* buffer, int32_t size, int32_t timeoutMs) {
     if (socket == platform::kNoSocket) {
         return -1;
     }
+    if (bufferBegin_ < bufferEnd_) {
+        return takeBuffered(static_cast<char*>(buffer), size);
+    }
     if (!platform::waitReadable(socket, timeoutMs)) {
         return 0;
     }
@@ -137,6 +175,12 @@ int32_t Connection::readSome(void* buffer, int32_t size, int32_t timeoutMs) {
             break;
     }
     return -1;
+}
+
+bool Connection::idle() const {
+    platform::SocketHandle socket = socket_.load();
+    return socket != platform::kNoSocket && bufferBegin_ == bufferEnd_ &&
+           !platform::waitReadable(socket, 0);
 }
 
 int32_t Connection::sendAll(const void* data, int32_t length) {
@@ -165,6 +209,10 @@ bool Connection::waitReadable(int32_t timeoutMs) const {
 
 bool Connection::waitWritable(int32_t timeoutMs) const {
     return platform::waitWritable(socket_.load(), timeoutMs);
+}
+
+bool Connection::waitWritableOrFailed(int32_t timeoutMs) const {
+    return platform::waitSendReady(socket_.load(), timeoutMs);
 }
 
 bool Connection::setBlocking(bool blocking) {

@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "base/ref_counted.h"
 #include "platform/socket.h"
 
 // One connected TCP socket with reads bounded by time-outs (milliseconds;
-// negative waits without limit).
+// negative waits without limit). Reads go through one 64 KiB buffer, so lines
+// cost one receive per buffer rather than per byte; readSome and readFull
+// hand out buffered bytes first and receive straight into the caller's
+// buffer once it is empty.
 //
 // Thread rule: one owner thread makes every call except abort(), which any
 // thread may make to break a blocked exchange. abort() only shuts the socket
@@ -19,6 +23,7 @@ class Connection final : public CReferenced {
     // The buffer readLine() takes; a line that fills it is cut and continues
     // with the next call.
     static constexpr int32_t kLineBufferSize = 1500;
+    static constexpr int32_t kReadBufferSize = 64 * 1024;
 
     explicit Connection(platform::SocketHandle socket);
     ~Connection() override;
@@ -39,11 +44,19 @@ class Connection final : public CReferenced {
 
     bool waitReadable(int32_t timeoutMs) const;
     bool waitWritable(int32_t timeoutMs) const;
+    // Also true when the socket holds an error, such as a refused connect.
+    bool waitWritableOrFailed(int32_t timeoutMs) const;
     bool setBlocking(bool blocking);
 
     void close();
     // Any thread: wakes every wait and read of the owner, which then fails.
     void abort();
+
+    // Still fit to carry a new request: open, nothing unread in the buffer,
+    // and the peer has neither closed nor sent anything unasked.
+    bool idle() const;
+    // Bytes received over the connection's life, buffered ones included.
+    uint64_t receivedBytes() const { return receivedBytes_; }
 
     bool blocking() const { return blocking_; }
     // Code of the last failed read; 0 after an orderly close by the peer.
@@ -56,8 +69,18 @@ class Connection final : public CReferenced {
     // One receive into buffer; notes lastError and logs a socket failure.
     Received receiveOnce(platform::SocketHandle socket, void* buffer, int32_t size, int32_t& count);
 
+    enum class Filled { kData, kTimedOut, kClosed };
+    // Receives into the empty read buffer.
+    Filled fill(int32_t timeoutMs);
+    // Moves up to size buffered bytes out; the count.
+    int32_t takeBuffered(char* out, int32_t size);
+
     std::mutex closing_;  // keeps close() and abort() apart
     std::atomic<platform::SocketHandle> socket_;
     bool blocking_ = true;
     int32_t lastError_ = 0;
+    std::unique_ptr<char[]> readBuffer_;
+    int32_t bufferBegin_ = 0;
+    int32_t bufferEnd_ = 0;
+    uint64_t receivedBytes_ = 0;
 };

@@ -50,7 +50,7 @@ TEST(SplitHeaderLine, TrimsSpacesOnlyAroundFirstColon) {
 struct LengthCase {
     const char* name;
     const char* value;
-    std::optional<uint32_t> length;
+    std::optional<uint64_t> length;
 };
 
 class ParseContentLength : public testing::TestWithParam<LengthCase> {};
@@ -63,13 +63,76 @@ INSTANTIATE_TEST_SUITE_P(
     Values, ParseContentLength,
     testing::Values(LengthCase{"Plain", "12", 12u}, LengthCase{"Zero", "0", 0u},
                     LengthCase{"LeadingZeros", "000000000012", 12u},
-                    LengthCase{"Largest", "4294967295", UINT32_MAX},
-                    LengthCase{"TooLarge", "4294967296", std::nullopt},
+                    LengthCase{"Past32Bits", "4294967296", 4294967296u},
+                    LengthCase{"Largest", "9223372036854775807", uint64_t{INT64_MAX}},
+                    LengthCase{"TooLarge", "9223372036854775808", std::nullopt},
                     LengthCase{"Endless", "99999999999999999999999", std::nullopt},
                     LengthCase{"Negative", "-5", std::nullopt},
                     LengthCase{"Plus", "+5", std::nullopt},
                     LengthCase{"TrailingText", "12abc", std::nullopt},
                     LengthCase{"Text", "abc", std::nullopt}, LengthCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ChunkSizeCase {
+    const char* name;
+    const char* line;
+    std::optional<uint64_t> size;
+};
+
+class ParseChunkSize : public testing::TestWithParam<ChunkSizeCase> {};
+
+TEST_P(ParseChunkSize, TakesOnlyHexadecimalAndSkipsExtensions) {
+    EXPECT_EQ(parseChunkSize(GetParam().line), GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseChunkSize,
+    testing::Values(ChunkSizeCase{"Plain", "1a", 26u}, ChunkSizeCase{"Upper", "FF", 255u},
+                    ChunkSizeCase{"Last", "0", 0u}, ChunkSizeCase{"Extension", "5;ext=1", 5u},
+                    ChunkSizeCase{"SpaceBeforeExtension", "5 ;name=\"v\"", 5u},
+                    ChunkSizeCase{"Past32Bits", "80000000", 0x80000000u},
+                    ChunkSizeCase{"SixtyBits", "fffffffffffffff", 0xfffffffffffffffu},
+                    ChunkSizeCase{"TooManyDigits", "1000000000000000", std::nullopt},
+                    ChunkSizeCase{"Negative", "-5", std::nullopt},
+                    ChunkSizeCase{"HexPrefix", "0x5", std::nullopt},
+                    ChunkSizeCase{"NotHex", "5g", std::nullopt},
+                    ChunkSizeCase{"Empty", "", std::nullopt},
+                    ChunkSizeCase{"OnlyExtension", ";x", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RangeCase {
+    const char* name;
+    const char* value;
+    bool accepted;
+    uint64_t first;
+    uint64_t last;
+    uint64_t total;
+};
+
+class ParseContentRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ParseContentRange, NeedsWholeOrderedRange) {
+    const RangeCase& c = GetParam();
+    std::optional<ContentRange> range = parseContentRange(c.value);
+    ASSERT_EQ(range.has_value(), c.accepted);
+    if (range) {
+        EXPECT_EQ(range->first, c.first);
+        EXPECT_EQ(range->last, c.last);
+        EXPECT_EQ(range->total, c.total);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ParseContentRange,
+    testing::Values(RangeCase{"Plain", "bytes 5-9/10", true, 5, 9, 10},
+                    RangeCase{"Large", "bytes 4294967296-4294967300/8589934592", true, 4294967296u,
+                              4294967300u, 8589934592u},
+                    RangeCase{"UnknownTotal", "bytes 5-9/*", false, 0, 0, 0},
+                    RangeCase{"LastPastTotal", "bytes 5-10/10", false, 0, 0, 0},
+                    RangeCase{"Reversed", "bytes 9-5/10", false, 0, 0, 0},
+                    RangeCase{"OtherUnit", "items 5-9/10", false, 0, 0, 0},
+                    RangeCase{"Unsatisfied", "bytes */10", false, 0, 0, 0},
+                    RangeCase{"Trailing", "bytes 5-9/10x", false, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,13 +17,16 @@ TcpConnector::~TcpConnector() {
 }
 
 bool TcpConnector::connect(int32_t timeoutMs) {
+    failure_ = Failure::kNone;
     platform::SocketHandle socket = platform::openTcpSocket();
     if (socket == platform::kNoSocket) {
+        failure_ = Failure::kNoSocket;
         logError(MAIN, "Failed to create socket when connect to fserver %s, reason %d",
                  server.c_str(), platform::lastSocketError());
         return false;
     }
     if (!adopt(socket)) {
+        failure_ = Failure::kAborted;
         return false;
     }
     platform::setSocketOption(socket, platform::SocketOption::kNoDelay, 1);
@@ -31,10 +34,12 @@ bool TcpConnector::connect(int32_t timeoutMs) {
     platform::setSocketOption(socket, platform::SocketOption::kSendBuffer, kSendBufferBytes);
 
     if (!findPeer(connection_->peer)) {
+        failure_ = Failure::kUnresolved;
         return false;
     }
     if (timeoutMs < 0) {
         if (!connection_->setBlocking(blockingAfterConnect)) {
+            failure_ = Failure::kNoSocket;
             return false;
         }
     } else {
@@ -68,12 +73,17 @@ bool TcpConnector::judgeConnect(bool connected, int32_t timeoutMs) {
     if (timeoutMs < 0) {
         if (!connected) {
             int32_t reason = platform::lastSocketError();
+            failure_ = Failure::kRefused;
             close();
             logError(MAIN, "Failed to connect to server %s, reason %d", server.c_str(), reason);
         }
         return connected;
     }
     if (!connection_->waitWritable(timeoutMs)) {
+        // An error left on the socket means the peer answered: it refused.
+        failure_ = aborted()                              ? Failure::kAborted
+                   : connection_->waitWritableOrFailed(0) ? Failure::kRefused
+                                                          : Failure::kTimedOut;
         return false;
     }
     return connection_->setBlocking(blockingAfterConnect);

@@ -29,6 +29,10 @@ class TcpConnector {
     void close();
     Connection* connection() const { return connection_.get(); }
 
+    // Why the last connect() failed.
+    enum class Failure { kNone, kNoSocket, kUnresolved, kRefused, kTimedOut, kAborted };
+    Failure lastFailure() const { return failure_; }
+
     void abort();
     void clearAbort();
     bool aborted() const;
@@ -51,4 +55,5 @@ class TcpConnector {
     mutable std::mutex guard_;  // keeps abort() off a connection being replaced
     RefPtr<Connection> connection_;
     bool aborted_ = false;
+    Failure failure_ = Failure::kNone;
 };

@@ -23,7 +23,7 @@ int32_t truncateToInt32(float value) {
 
 }  // namespace
 
-std::optional<int32_t> progressToReport(uint32_t bytes, uint32_t expected, uint32_t& threshold) {
+std::optional<int32_t> progressToReport(uint64_t bytes, uint64_t expected, uint32_t& threshold) {
     if (expected == 0) {
         return std::nullopt;
     }

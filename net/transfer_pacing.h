@@ -9,7 +9,7 @@
 // The percentage to report once bytes of expected have arrived, or nothing.
 // Below 100 a report must exceed threshold, which then moves one point past
 // it, so reports are at least two points apart; 100 is reported every time.
-std::optional<int32_t> progressToReport(uint32_t bytes, uint32_t expected, uint32_t& threshold);
+std::optional<int32_t> progressToReport(uint64_t bytes, uint64_t expected, uint32_t& threshold);
 
 struct RateReading {
     uint32_t elapsedMs;  // from the start of the readout's first whole second

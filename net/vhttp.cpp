@@ -1,15 +1,19 @@
 #include "net/vhttp.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "base/text.h"
 #include "base/tick_count.h"
+#include "net/attempt_pacing.h"
 #include "net/connection.h"
-#include "net/http_response_head.h"
-#include "net/transfer_pacing.h"
+#include "net/memory_body_sink.h"
+#include "net/transfer_pacer.h"
 
 namespace {
 
 constexpr uint16_t kHttpPort = 80;
+constexpr size_t kLargestBlock = 64 * 1024;
 
 std::string formBody(const std::map<std::string, std::string>& fields) {
     std::string body;
@@ -24,109 +28,222 @@ bool sendWhole(Connection& connection, const std::string& text) {
            static_cast<int32_t>(text.size());
 }
 
+std::string timedOut(int32_t timeoutMs) {
+    return "timed out after " + std::to_string(timeoutMs) + " ms";
+}
+
 }  // namespace
 
+VHttp::VHttp()
+    : block_(kLargestBlock),
+      random_(static_cast<uint32_t>(tickCount() ^ reinterpret_cast<uintptr_t>(this))) {}
+
+VHttp::~VHttp() = default;
+
 RefPtr<MemStream> VHttp::request(const std::string& host, const std::string& path,
-                                 int32_t timeoutMs, uint32_t attempts, uint32_t rangeStart,
-                                 int32_t rangeLength) {
-    return fetch(host, path, {timeoutMs, attempts, rangeStart, rangeLength}, 0);
+                                 int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
+                                 int64_t rangeLength) {
+    MemoryBodySink sink;
+    Call call(sink, host, path, {timeoutMs, attempts, rangeStart, rangeLength},
+              std::min(bodyLimit_, MemoryBodySink::kMaxBytes));
+    return fetch(call, 0) ? sink.finish() : RefPtr<MemStream>();
 }
 
 RefPtr<MemStream> VHttp::requestUrl(const std::string& url, int32_t timeoutMs, uint32_t attempts,
-                                    uint32_t rangeStart, int32_t rangeLength) {
-    return fetchUrl(url, {timeoutMs, attempts, rangeStart, rangeLength}, 0);
+                                    uint64_t rangeStart, int64_t rangeLength) {
+    MemoryBodySink sink;
+    return fetchUrl(sink, url, {timeoutMs, attempts, rangeStart, rangeLength},
+                    std::min(bodyLimit_, MemoryBodySink::kMaxBytes), 0)
+               ? sink.finish()
+               : RefPtr<MemStream>();
 }
 
-RefPtr<MemStream> VHttp::fetchUrl(const std::string& url, const Options& options,
-                                  int32_t redirects) {
+bool VHttp::requestInto(IBodySink& sink, const std::string& host, const std::string& path,
+                        int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
+                        int64_t rangeLength) {
+    Call call(sink, host, path, {timeoutMs, attempts, rangeStart, rangeLength}, bodyLimit_);
+    return fetch(call, 0);
+}
+
+bool VHttp::requestUrlInto(IBodySink& sink, const std::string& url, int32_t timeoutMs,
+                           uint32_t attempts, uint64_t rangeStart, int64_t rangeLength) {
+    return fetchUrl(sink, url, {timeoutMs, attempts, rangeStart, rangeLength}, bodyLimit_, 0);
+}
+
+void VHttp::setBodyLimit(uint64_t bytes) {
+    bodyLimit_ = bytes == 0 ? kDefaultBodyLimit : bytes;
+}
+
+bool VHttp::fetchUrl(IBodySink& sink, const std::string& url, const Options& options,
+                     uint64_t limit, int32_t redirects) {
     std::string rest = url;
     if (equalsNoCase(rest.substr(0, 7), "http://")) {
         rest.erase(0, 7);
     }
     size_t slash = rest.find('/');
-    if (slash == std::string::npos) {
-        return {};
+    if (slash == std::string::npos || rest.find("://") != std::string::npos) {
+        fail(HttpFailure::kPermanent, "not an http URL: " + url);
+        return false;
     }
-    return fetch(rest.substr(0, slash), rest.substr(slash), options, redirects);
+    Call call(sink, rest.substr(0, slash), rest.substr(slash), options, limit);
+    return fetch(call, redirects);
 }
 
-RefPtr<MemStream> VHttp::fetch(const std::string& host, const std::string& path,
-                               const Options& options, int32_t redirects) {
+bool VHttp::fetch(Call& call, int32_t redirects) {
     bytesReceived_ = 0;
     expectedLength_ = 0;
     progressThreshold_ = 0;
     statusCode_ = 0;
     responseHeaders_.clear();
-    Call call(host, path, options);
-    for (uint32_t attempts = 0; attempts < options.attempts && !abortRequested(); ++attempts) {
-        RefPtr<MemStream> result;
-        switch (attempt(call, result)) {
+    fail(HttpFailure::kPermanent, "no attempt was allowed");
+    const uint32_t attempts = call.options.attempts;
+    for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
+        switch (this->attempt(call)) {
             case Outcome::kDone:
-                return result;
+                failure_ = HttpFailure::kNone;
+                failureText_.clear();
+                return true;
             case Outcome::kRedirect:
                 return followRedirect(call, redirects);
-            case Outcome::kRetry:
+            case Outcome::kFailed:
                 break;
         }
+        connector_.close();
+        connectedServer_.clear();
+        bool retrying =
+            attempt + 1 < attempts && failure_ == HttpFailure::kTransient && !abortRequested();
+        uint32_t pauseMs = retrying ? retryPauseMs(attempt + 1, random_()) : 0;
+        noteFailedAttempt(call, attempt, retrying, pauseMs);
+        if (!retrying) {
+            break;
+        }
+        if (retrySleep_) {
+            retrySleep_(pauseMs);
+        } else {
+            sleepUnlessAborted(pauseMs);
+        }
     }
-    return {};
+    return false;
 }
 
-RefPtr<MemStream> VHttp::followRedirect(const Call& call, int32_t redirects) {
+void VHttp::noteFailedAttempt(const Call& call, uint32_t attempt, bool retrying, uint32_t pauseMs) {
+    std::string line = "GET http://" + call.host + call.path + " attempt " +
+                       std::to_string(attempt + 1) + " of " +
+                       std::to_string(call.options.attempts) + ": " + failureText_;
+    if (retrying) {
+        line += ", next in " + std::to_string(pauseMs) + " ms";
+    }
+    logError(MAIN, "%s", line.c_str());
+}
+
+bool VHttp::followRedirect(const Call& call, int32_t redirects) {
     if (redirects >= kMaxRedirects) {
         logError(MAIN, "Too many redirects");
-        return {};
+        fail(HttpFailure::kPermanent, "more than " + std::to_string(kMaxRedirects) +
+                                          " redirects, the last from " + serverText(call));
+        return false;
     }
     std::string location = responseHeader("Location");
     if (!location.empty() && location[0] == '/') {
         location = call.host + location;
     }
-    return fetchUrl(location, call.options, redirects + 1);
+    return fetchUrl(call.sink, location, call.options, call.limit, redirects + 1);
 }
 
-VHttp::Outcome VHttp::attempt(Call& call, RefPtr<MemStream>& result) {
-    if (!connectAndSend(call)) {
-        return Outcome::kRetry;
+VHttp::Outcome VHttp::attempt(Call& call) {
+    Head head;
+    if (exchange(call, head) != Exchange::kHead) {
+        return Outcome::kFailed;
     }
-    // An abort that came before this connection existed could not wake it.
+    return afterHead(call, head);
+}
+
+// A kept connection may have been closed by the server at any time since its
+// last response; a request on it that gets nothing back is sent again on a
+// fresh connection, within the same attempt.
+VHttp::Exchange VHttp::exchange(const Call& call, Head& head) {
+    for (;;) {
+        bool reused = false;
+        if (!openConnection(call, reused)) {
+            return Exchange::kFailed;
+        }
+        Connection& connection = *connector_.connection();
+        uint64_t receivedBefore = connection.receivedBytes();
+        Exchange result = sendRequest(connection, call)
+                              ? readHead(connection, call, receivedBefore, head)
+                              : Exchange::kStale;
+        if (result != Exchange::kStale) {
+            return result;
+        }
+        connector_.close();
+        connectedServer_.clear();
+        if (!reused) {
+            logError(MAIN, "Read command line err");
+            return Exchange::kFailed;
+        }
+    }
+}
+
+bool VHttp::openConnection(const Call& call, bool& reused) {
     if (abortRequested()) {
-        return Outcome::kDone;
+        fail(HttpFailure::kTransient, "stopped");
+        return false;
     }
-    Connection& connection = *connector_.connection();
-    switch (readHead(connection, call)) {
-        case HeadResult::kRetry:
-            return Outcome::kRetry;
-        case HeadResult::kRefused:
-            return Outcome::kDone;
-        case HeadResult::kRead:
-            break;
+    std::string server = serverOverride.empty() ? call.host : serverOverride;
+    Connection* kept = connector_.connection();
+    if (kept && server == connectedServer_ && kept->idle()) {
+        reused = true;
+        return true;
     }
-    if (statusCode_ == 200 || statusCode_ == 206) {
-        startReadout();
-        return call.chunked ? readChunkedBody(connection, call, result)
-                            : readLengthBody(connection, call, result);
-    }
-    if (statusCode_ == 302) {
-        return Outcome::kRedirect;
-    }
-    logError(MAIN, "Err status code %d", statusCode_);
-    return Outcome::kDone;
-}
-
-bool VHttp::connectAndSend(const Call& call) {
-    std::string form = formBody(formFields);
-    std::string text = requestText(call, form.size());
-    connector_.close();
-    connector_.server = serverOverride.empty() ? call.host : serverOverride;
+    closeConnection();
+    connector_.server = server;
     connector_.usePresetAddress = false;
     connector_.blockingAfterConnect = true;
     connector_.defaultPort = kHttpPort;
-    if (!connector_.connect(call.options.timeoutMs)) {
-        logError(MAIN, "connect err");
+    if (connector_.connect(call.options.timeoutMs)) {
+        connectedServer_ = server;
+        return true;
+    }
+    logError(MAIN, "connect err");
+    std::string where = serverText(call);
+    switch (connector_.lastFailure()) {
+        case TcpConnector::Failure::kUnresolved:
+            fail(HttpFailure::kTransient, "cannot find the address of " + server);
+            break;
+        case TcpConnector::Failure::kRefused:
+            fail(HttpFailure::kTransient, "connection refused by " + where);
+            break;
+        case TcpConnector::Failure::kTimedOut:
+            fail(HttpFailure::kTransient,
+                 timedOut(call.options.timeoutMs) + " connecting to " + where);
+            break;
+        case TcpConnector::Failure::kAborted:
+            fail(HttpFailure::kTransient, "stopped");
+            break;
+        case TcpConnector::Failure::kNoSocket:
+        case TcpConnector::Failure::kNone:
+            fail(HttpFailure::kTransient, "cannot connect to " + where);
+            break;
+    }
+    closeConnection();
+    return false;
+}
+
+bool VHttp::sendRequest(Connection& connection, const Call& call) {
+    std::string form = formBody(formFields);
+    if (!sendWhole(connection, requestText(call, form.size())) ||
+        !(form.empty() || sendWhole(connection, form))) {
+        fail(HttpFailure::kTransient, "cannot send the request to " + serverText(call));
         return false;
     }
-    Connection& connection = *connector_.connection();
-    return sendWhole(connection, text) && (form.empty() || sendWhole(connection, form));
+    return true;
+}
+
+std::optional<uint64_t> VHttp::requestedStart(const Call& call) const {
+    if (call.options.rangeStart == 0 && bytesReceived_ == 0) {
+        return std::nullopt;
+    }
+    return call.options.rangeStart + bytesReceived_;
 }
 
 std::string VHttp::requestText(const Call& call, size_t formLength) const {
@@ -137,15 +254,18 @@ std::string VHttp::requestText(const Call& call, size_t formLength) const {
         text += "User-Agent: " + userAgent + "\r\n";
     }
     const Options& options = call.options;
-    if (options.rangeStart > 0 || bytesReceived_ > 0) {
-        text += "Range: bytes=" + std::to_string(bytesReceived_ + options.rangeStart) + "-";
+    if (std::optional<uint64_t> start = requestedStart(call)) {
+        text += "Range: bytes=" + std::to_string(*start) + "-";
         if (options.rangeLength > 0) {
-            uint32_t last = options.rangeStart + static_cast<uint32_t>(options.rangeLength) - 1;
+            uint64_t last = options.rangeStart + static_cast<uint64_t>(options.rangeLength) - 1;
             text += std::to_string(last);
         }
         text += "\r\n";
+        if (!ifRange.empty()) {
+            text += "If-Range: " + ifRange + "\r\n";
+        }
     }
-    text += "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: close\r\n";
+    text += "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n";
     if (!formFields.empty()) {
         text += "Content-Type: application/x-www-form-urlencoded\r\n";
         text += "Content-Length: " + std::to_string(formLength) + "\r\n";
@@ -153,57 +273,94 @@ std::string VHttp::requestText(const Call& call, size_t formLength) const {
     return text + "\r\n";
 }
 
-VHttp::HeadResult VHttp::readHead(Connection& connection, Call& call) {
+VHttp::Exchange VHttp::readHead(Connection& connection, const Call& call, uint64_t receivedBefore,
+                                Head& head) {
     char line[Connection::kLineBufferSize];
     statusCode_ = 0;
-    int32_t length = connection.readLine(line, call.options.timeoutMs);
+    responseHeaders_.clear();
+    const int32_t timeoutMs = call.options.timeoutMs;
+    int32_t length = connection.readLine(line, timeoutMs);
+    if (length == -2 && connection.receivedBytes() == receivedBefore) {
+        fail(HttpFailure::kTransient,
+             "connection closed by " + serverText(call) + " before any response");
+        return Exchange::kStale;
+    }
     if (length <= 0) {
         logError(MAIN, "Read command line err");
-        return HeadResult::kRetry;
+        fail(HttpFailure::kTransient,
+             (length == -1 ? timedOut(timeoutMs) + " waiting for the response of "
+                           : std::string("no status line from ")) +
+                 serverText(call));
+        return Exchange::kFailed;
     }
     StatusLine status = parseStatusLine(line);
-    if (status.failure) {
-        logError(MAIN, "%s", status.failure);
-        return HeadResult::kRefused;
+    if (status.failure || length == Connection::kLineBufferSize) {
+        logError(MAIN, "%s", status.failure ? status.failure : "Read command line err");
+        fail(HttpFailure::kPermanent, "malformed status line from " + serverText(call));
+        return Exchange::kFailed;
     }
     statusCode_ = status.code;
+    head.http11 = std::string(line).rfind("HTTP/1.1 ", 0) == 0;
 
-    bool ranged = false;
     int32_t lines = 0;
     uint32_t headBytes = static_cast<uint32_t>(length);
-    while ((length = connection.readLine(line, call.options.timeoutMs)) > 0) {
+    while ((length = connection.readLine(line, timeoutMs)) > 0) {
         headBytes += static_cast<uint32_t>(length);
-        if (++lines > kMaxHeaderLines || headBytes > kMaxHeaderBytes) {
+        // A line cut at the buffer's end must not be read as two headers.
+        if (length == Connection::kLineBufferSize || ++lines > kMaxHeaderLines ||
+            headBytes > kMaxHeaderBytes) {
             logError(MAIN, "Response header too large");
-            return HeadResult::kRefused;
+            fail(HttpFailure::kPermanent,
+                 "response head from " + serverText(call) + " too large (a line over " +
+                     std::to_string(Connection::kLineBufferSize - 1) + " bytes or too many lines)");
+            return Exchange::kFailed;
         }
-        noteHeader(line, call, ranged);
-    }
-    if (!ranged) {
-        bytesReceived_ = 0;
-        call.heldBody.reset();
+        noteHeader(line, head);
     }
     if (length < 0) {
         logError(MAIN, "read err");
-        return HeadResult::kRetry;
+        fail(HttpFailure::kTransient,
+             (length == -1 ? timedOut(timeoutMs) + " reading the response head of "
+                           : std::string("connection closed during the response head of ")) +
+                 serverText(call));
+        return Exchange::kFailed;
     }
-    return HeadResult::kRead;
+    return Exchange::kHead;
 }
 
-void VHttp::noteHeader(const std::string& line, Call& call, bool& ranged) {
+void VHttp::noteHeader(const std::string& line, Head& head) {
     std::string name;
     std::string value;
     if (!splitHeaderLine(line, name, value)) {
         return;
     }
     if (equalsNoCase(name, "Content-Length")) {
-        call.announcedLength = parseContentLength(value).value_or(0);
+        std::optional<uint64_t> length = parseContentLength(value);
+        // Two different lengths leave the body's end open to the sender's choice.
+        head.lengthMalformed |= !length || (head.length && *head.length != *length);
+        head.length = length;
     } else if (equalsNoCase(name, "Content-Range")) {
-        ranged = true;
+        head.range = parseContentRange(value);
     } else if (equalsNoCase(name, "Transfer-Encoding") && equalsNoCase(value, "chunked")) {
-        call.chunked = true;
+        head.chunked = true;
+    } else if (equalsNoCase(name, "Connection") && equalsNoCase(value, "close")) {
+        head.closes = true;
     }
     responseHeaders_[name] = value;
+}
+
+VHttp::Outcome VHttp::afterHead(Call& call, const Head& head) {
+    if (statusCode_ == 200 || statusCode_ == 206) {
+        return startBody(call, head);
+    }
+    keepOrClose(head, !head.chunked && head.length == uint64_t{0});
+    if (statusCode_ == 302) {
+        return Outcome::kRedirect;
+    }
+    logError(MAIN, "Err status code %d", statusCode_);
+    bool serverTrouble = statusCode_ >= 500 && statusCode_ <= 599;
+    return fail(serverTrouble ? HttpFailure::kTransient : HttpFailure::kPermanent,
+                "HTTP " + std::to_string(statusCode_));
 }
 
 std::string VHttp::responseHeader(const std::string& name) const {
@@ -213,6 +370,29 @@ std::string VHttp::responseHeader(const std::string& name) const {
         }
     }
     return {};
+}
+
+VHttp::Outcome VHttp::fail(HttpFailure kind, std::string text) {
+    failure_ = kind;
+    failureText_ = std::move(text);
+    return Outcome::kFailed;
+}
+
+std::string VHttp::serverText(const Call& call) const {
+    std::string server = serverOverride.empty() ? call.host : serverOverride;
+    return server.find(':') == std::string::npos ? server + ":" + std::to_string(kHttpPort)
+                                                 : server;
+}
+
+void VHttp::closeConnection() {
+    connector_.close();
+    connectedServer_.clear();
+}
+
+void VHttp::keepOrClose(const Head& head, bool bodyComplete) {
+    if (!bodyComplete || !head.http11 || head.closes || abortRequested()) {
+        closeConnection();
+    }
 }
 
 void VHttp::setPaused(bool paused) {

@@ -2,14 +2,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/mem_stream.h"
 #include "base/ref_counted.h"
+#include "net/body_sink.h"
+#include "net/http_failure.h"
+#include "net/http_response_head.h"
 #include "net/tcp_connector.h"
+#include "net/transfer_pacing.h"
+
+class TransferPacer;
 
 // Receives the percentage of a body announced by Content-Length, on the
 // thread that runs the request.
@@ -21,19 +30,21 @@ class IHttpCallback {
     ~IHttpCallback() = default;
 };
 
-// Our own HTTP/1.1 client: one GET (or form POST) per call over a fresh
-// connection, the whole body into memory. Within a call it retries a broken
-// exchange up to the given number of attempts, resuming a partial body with
-// a Range request when the server answers with Content-Range, and follows
-// 302 redirects.
+// Our own HTTP/1.1 client: one GET (or form POST) per call. The connection
+// to a host stays open between calls and is replaced without cost to the
+// caller when the server has closed it. Within a call it retries a broken
+// exchange up to the given number of attempts, with a growing pause between
+// them, resuming a partial body with a Range request when the server answers
+// with a matching Content-Range, and follows 302 redirects. A permanent
+// failure (see HttpFailure) ends the call at once.
 //
 // Thread rule: one owner thread runs requests and sets the plain fields.
 // While a request runs another thread may pause it, change speedLimit (then
 // set limitChanged), read or restart the readout, and abort() it.
 class VHttp {
   public:
-    VHttp() = default;
-    virtual ~VHttp() = default;
+    VHttp();
+    virtual ~VHttp();
     VHttp(const VHttp&) = delete;
     VHttp& operator=(const VHttp&) = delete;
 
@@ -41,18 +52,41 @@ class VHttp {
     // included, sent as it is. rangeLength <= 0 means to the end of the body.
     // The body, read position 0; empty on failure.
     RefPtr<MemStream> request(const std::string& host, const std::string& path, int32_t timeoutMs,
-                              uint32_t attempts, uint32_t rangeStart, int32_t rangeLength);
+                              uint32_t attempts, uint64_t rangeStart, int64_t rangeLength);
     // url: "http://host[:port]/path" (the scheme may be left out).
     RefPtr<MemStream> requestUrl(const std::string& url, int32_t timeoutMs, uint32_t attempts,
-                                 uint32_t rangeStart, int32_t rangeLength);
+                                 uint64_t rangeStart, int64_t rangeLength);
+    // The same, streaming the body into sink; true once a whole body went in.
+    bool requestInto(IBodySink& sink, const std::string& host, const std::string& path,
+                     int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
+                     int64_t rangeLength);
+    bool requestUrlInto(IBodySink& sink, const std::string& url, int32_t timeoutMs,
+                        uint32_t attempts, uint64_t rangeStart, int64_t rangeLength);
 
-    // The value of the first header of the last call whose name matches
+    // Why the last call failed; kNone after a success.
+    HttpFailure lastFailure() const { return failure_; }
+    // The cause in English, naming the server or the status, e.g.
+    // "connection refused by 127.0.0.1:8080" or "HTTP 404"; empty after a
+    // success.
+    std::string lastFailureText() const { return failureText_; }
+
+    // The most body bytes each following call may receive (from its range
+    // start on); 0 restores the built-in cap. A larger Content-Length is
+    // refused before any body byte is read, a chunked body as soon as it
+    // passes; both are permanent failures.
+    void setBodyLimit(uint64_t bytes);
+
+    // The value of the first header of the last response whose name matches
     // without regard to letter case; empty when there is none.
     std::string responseHeader(const std::string& name) const;
     const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
+    // Validators of the last response, to resume a body across calls only
+    // while the server still serves the same one.
+    std::string etag() const { return responseHeader("ETag"); }
+    std::string lastModified() const { return responseHeader("Last-Modified"); }
     int32_t statusCode() const { return statusCode_; }
-    uint32_t bytesReceived() const { return bytesReceived_; }
-    uint32_t expectedLength() const { return expectedLength_; }
+    uint64_t bytesReceived() const { return bytesReceived_; }
+    uint64_t expectedLength() const { return expectedLength_; }
 
     // Any thread. Pausing, and continuing, restarts the readout.
     void setPaused(bool paused);
@@ -65,6 +99,13 @@ class VHttp {
     // Any thread: starts counting readoutBytes from now.
     void restartReadout();
 
+    // Shares pause, speed limit and readout with every VHttp given the same
+    // pacer, on top of this object's own fields; null for none. The pacer
+    // must outlive the requests. Set by the owner between requests.
+    void setPacer(TransferPacer* pacer) { pacer_ = pacer; }
+    // Closes the kept connection, if any.
+    void closeConnection();
+
     // Set by the owner between requests.
     IHttpCallback* callback = nullptr;
     std::string userAgent;
@@ -73,6 +114,9 @@ class VHttp {
     std::string serverOverride;
     // Not empty: the request is a POST of these fields, unencoded.
     std::map<std::string, std::string> formFields;
+    // Not empty: sent as If-Range with every ranged request, so a server
+    // whose body changed answers with the whole new one.
+    std::string ifRange;
     bool speedTracking = false;
 
     // Bytes per second, 0 for no limit; a running body picks a new value up
@@ -92,62 +136,102 @@ class VHttp {
     // sanity we stop at these.
     static constexpr int32_t kMaxHeaderLines = 100;
     static constexpr uint32_t kMaxHeaderBytes = 32 * 1024;
+    static constexpr uint64_t kDefaultBodyLimit = uint64_t{1} << 40;
 
-    // Bodies larger than this are refused; the default is what one MemStream holds.
-    void setMaxBodyBytesForTesting(uint32_t bytes) { maxBodyBytes_ = bytes; }
+    // Replaces the pause between attempts (milliseconds, cut short by an
+    // abort) so tests see the pauses without waiting them out.
+    void setRetrySleepForTesting(std::function<void(uint32_t)> sleep) {
+        retrySleep_ = std::move(sleep);
+    }
 
   private:
     struct Options {
         int32_t timeoutMs;
         uint32_t attempts;
-        uint32_t rangeStart;
-        int32_t rangeLength;
+        uint64_t rangeStart;
+        int64_t rangeLength;
     };
     // One request() with all its attempts.
     struct Call {
-        Call(std::string host, std::string path, const Options& options)
-            : host(std::move(host)), path(std::move(path)), options(options) {}
+        Call(IBodySink& sink, std::string host, std::string path, const Options& options,
+             uint64_t limit)
+            : sink(sink),
+              host(std::move(host)),
+              path(std::move(path)),
+              options(options),
+              limit(limit) {}
 
+        IBodySink& sink;
         std::string host;
         std::string path;
         Options options;
-        bool chunked = false;
-        uint32_t announcedLength = 0;  // 0: none, or none we can use
-        RefPtr<MemStream> heldBody;    // partly received, kept for resumption
+        uint64_t limit;
+        std::optional<uint64_t> total;  // of the resource, once a response named it
     };
-    enum class Outcome { kDone, kRetry, kRedirect };
-    enum class HeadResult { kRead, kRetry, kRefused };
-    enum class ChunksEnd { kComplete, kIncomplete, kRefused };
+    // What one response head said; nothing of it outlives its attempt.
+    struct Head {
+        bool http11 = false;
+        bool chunked = false;
+        bool closes = false;
+        std::optional<uint64_t> length;
+        bool lengthMalformed = false;
+        std::optional<ContentRange> range;
+    };
+    enum class Outcome { kDone, kFailed, kRedirect };
+    enum class Exchange { kHead, kFailed, kStale };
 
-    RefPtr<MemStream> fetch(const std::string& host, const std::string& path,
-                            const Options& options, int32_t redirects);
-    RefPtr<MemStream> fetchUrl(const std::string& url, const Options& options, int32_t redirects);
-    RefPtr<MemStream> followRedirect(const Call& call, int32_t redirects);
+    bool fetch(Call& call, int32_t redirects);
+    bool fetchUrl(IBodySink& sink, const std::string& url, const Options& options, uint64_t limit,
+                  int32_t redirects);
+    bool followRedirect(const Call& call, int32_t redirects);
+    void noteFailedAttempt(const Call& call, uint32_t attempt, bool retrying, uint32_t pauseMs);
 
-    Outcome attempt(Call& call, RefPtr<MemStream>& result);
-    bool connectAndSend(const Call& call);
+    Outcome attempt(Call& call);
+    bool openConnection(const Call& call, bool& reused);
+    Exchange exchange(const Call& call, Head& head);
+    bool sendRequest(Connection& connection, const Call& call);
     std::string requestText(const Call& call, size_t formLength) const;
-    HeadResult readHead(Connection& connection, Call& call);
-    void noteHeader(const std::string& line, Call& call, bool& ranged);
+    std::optional<uint64_t> requestedStart(const Call& call) const;
+    Exchange readHead(Connection& connection, const Call& call, uint64_t receivedBefore,
+                      Head& head);
+    void noteHeader(const std::string& line, Head& head);
+    Outcome afterHead(Call& call, const Head& head);
 
-    Outcome readLengthBody(Connection& connection, Call& call, RefPtr<MemStream>& result);
-    bool prepareLengthBody(Call& call);
-    Outcome readChunkedBody(Connection& connection, const Call& call, RefPtr<MemStream>& result);
-    ChunksEnd readChunks(Connection& connection, int32_t timeoutMs,
-                         std::vector<RefPtr<MemStream>>& chunks, uint32_t& total);
+    Outcome startBody(Call& call, const Head& head);
+    Outcome checkPartial(const Call& call, const Head& head);
+    Outcome readLengthBody(Connection& connection, Call& call, const Head& head, uint64_t length);
+    Outcome readChunkedBody(Connection& connection, Call& call, const Head& head);
+    Outcome readChunkData(Connection& connection, Call& call, uint64_t size);
+    bool readTrailer(Connection& connection, int32_t timeoutMs);
+    Outcome receiveBlock(Connection& connection, Call& call, uint64_t remaining);
+    void keepOrClose(const Head& head, bool bodyComplete);
+    uint32_t blockSize() const;
+
+    Outcome fail(HttpFailure kind, std::string text);
+    Outcome failBrokenBody(const Call& call, bool timedOut);
+    std::string serverText(const Call& call) const;
 
     void waitWhilePaused() const;
     void sleepUnlessAborted(uint32_t ms) const;
+    void pace(uint32_t n);
     void startReadout();
     void countReadout(uint32_t n);
     void reportProgress();
 
     TcpConnector connector_;
+    std::string connectedServer_;  // what connector_'s connection leads to
+    std::vector<char> block_;
+    TransferPacer* pacer_ = nullptr;
+    std::function<void(uint32_t)> retrySleep_;
+    uint64_t bodyLimit_ = kDefaultBodyLimit;
     uint32_t progressThreshold_ = 0;
-    uint32_t bytesReceived_ = 0;
-    uint32_t expectedLength_ = 0;
+    uint64_t bytesReceived_ = 0;
+    uint64_t expectedLength_ = 0;
     int32_t statusCode_ = 0;
     std::map<std::string, std::string> responseHeaders_;
+    HttpFailure failure_ = HttpFailure::kNone;
+    std::string failureText_;
     std::atomic<bool> paused_{false};
-    uint32_t maxBodyBytes_ = UINT32_MAX;
+    Throttle throttle_{0};
+    std::minstd_rand random_;
 };

@@ -1,5 +1,7 @@
-// The two ways VHttp reads a body: by its announced Content-Length, paced and
-// resumable, or as chunks, whole or not at all.
+// The two ways VHttp reads a body, both streamed into the call's sink and
+// both paced: by its announced length, or as chunks up to the final empty
+// one. A body is checked against the call's limit and, when it resumes an
+// earlier one, against what was asked, before its first byte is taken.
 
 #include <algorithm>
 
@@ -7,142 +9,238 @@
 #include "base/thread_if.h"
 #include "base/tick_count.h"
 #include "net/connection.h"
-#include "net/transfer_pacing.h"
+#include "net/transfer_pacer.h"
 #include "net/vhttp.h"
 
 namespace {
 
-// Blocks of one Ethernet payload keep the pause and limit checks frequent.
-constexpr int32_t kBlockSize = 1500;
 constexpr uint32_t kPausePollMs = 2;
 // A stop must not wait out a whole throttle window.
 constexpr uint32_t kThrottleSliceMs = 10;
-// Eight hex digits already reach the 32-bit limit.
-constexpr int32_t kMaxChunkSizeLine = 8;
-
-RefPtr<MemStream> joinChunks(const std::vector<RefPtr<MemStream>>& chunks, uint32_t total) {
-    RefPtr<MemStream> joined = MemStream::create(total);
-    if (joined) {
-        for (const RefPtr<MemStream>& chunk : chunks) {
-            joined->write(chunk->size(), chunk->data());
-        }
-    }
-    return joined;
-}
+// Under a speed limit blocks shrink to about this share of a second's worth,
+// so the pace stays even.
+constexpr uint32_t kLimitedBlocksPerSecond = 8;
+constexpr uint32_t kSmallestBlock = 1500;
 
 }  // namespace
 
-VHttp::Outcome VHttp::readLengthBody(Connection& connection, Call& call,
-                                     RefPtr<MemStream>& result) {
-    if (!prepareLengthBody(call)) {
-        return Outcome::kDone;
+VHttp::Outcome VHttp::startBody(Call& call, const Head& head) {
+    if (head.lengthMalformed) {
+        return fail(HttpFailure::kPermanent, "malformed Content-Length from " + serverText(call));
     }
-    MemStream& body = *call.heldBody;
-    Throttle throttle(speedLimit.load());
-    char block[kBlockSize];
-    for (;;) {
-        waitWhilePaused();
-        if (abortRequested()) {
-            return Outcome::kDone;
+    if (!head.chunked && !head.length) {
+        return fail(HttpFailure::kPermanent,
+                    "response from " + serverText(call) + " has no Content-Length");
+    }
+    uint64_t offset = 0;
+    std::optional<uint64_t> length = head.chunked ? std::nullopt : head.length;
+    if (statusCode_ == 206) {
+        if (checkPartial(call, head) == Outcome::kFailed) {
+            return Outcome::kFailed;
         }
-        // Never past the announced length: a peer that sends more would
-        // otherwise end the body early with bytes that never arrived.
-        uint32_t room = body.size() - body.writePosition();
-        int32_t n =
-            connection.readSome(block, static_cast<int32_t>(std::min<uint32_t>(room, kBlockSize)),
-                                call.options.timeoutMs);
-        if (n <= 0) {
-            return Outcome::kRetry;
-        }
-        if (limitChanged.exchange(false)) {
-            throttle.setLimit(speedLimit.load());
-        }
-        sleepUnlessAborted(throttle.onBlock(static_cast<uint32_t>(n), tickCount()));
-        body.write(static_cast<uint32_t>(n), block);
-        bytesReceived_ += static_cast<uint32_t>(n);
-        countReadout(static_cast<uint32_t>(n));
-        reportProgress();
-        if (bytesReceived_ >= expectedLength_) {
-            result = call.heldBody;
-            return Outcome::kDone;
-        }
-    }
-}
-
-// False when there is nothing to read into: no usable length, a length we
-// cannot hold, or a resumed part that does not fill the held body exactly.
-bool VHttp::prepareLengthBody(Call& call) {
-    if (call.announcedLength == 0) {
-        return false;
-    }
-    if (call.heldBody) {
-        return call.heldBody->size() - call.heldBody->writePosition() == call.announcedLength;
-    }
-    if (call.announcedLength > maxBodyBytes_) {
-        return false;
-    }
-    call.heldBody = MemStream::create(call.announcedLength);
-    expectedLength_ = call.announcedLength;
-    return static_cast<bool>(call.heldBody);
-}
-
-VHttp::Outcome VHttp::readChunkedBody(Connection& connection, const Call& call,
-                                      RefPtr<MemStream>& result) {
-    std::vector<RefPtr<MemStream>> chunks;
-    uint32_t total = 0;
-    ChunksEnd end = readChunks(connection, call.options.timeoutMs, chunks, total);
-    connection.close();
-    if (end == ChunksEnd::kIncomplete) {
-        // Nothing of this attempt is kept, so the next one starts from zero.
+        offset = head.range->first;
+        length = head.range->last - head.range->first + 1;
+        call.total = head.range->total;
+    } else {
+        // A whole body, whatever was asked: anything held from before is void.
         bytesReceived_ = 0;
-        return Outcome::kRetry;
+        expectedLength_ = 0;
+        progressThreshold_ = 0;
+        call.total = length;
     }
-    if (end == ChunksEnd::kComplete) {
-        result = joinChunks(chunks, total);
+    if (length) {
+        if (*length > call.limit - std::min(call.limit, bytesReceived_)) {
+            return fail(HttpFailure::kPermanent,
+                        "body larger than the " + std::to_string(call.limit) + "-byte limit");
+        }
+        if (bytesReceived_ == 0) {
+            expectedLength_ = *length;
+        } else if (bytesReceived_ + *length != expectedLength_) {
+            return fail(HttpFailure::kPermanent, "resumed body from " + serverText(call) +
+                                                     " does not fill the part still missing");
+        }
+    }
+    if (!call.sink.restartAt(offset, length)) {
+        return fail(HttpFailure::kPermanent, "the body cannot be stored");
+    }
+    startReadout();
+    throttle_.setLimit(speedLimit.load());
+    Connection& connection = *connector_.connection();
+    return head.chunked ? readChunkedBody(connection, call, head)
+                        : readLengthBody(connection, call, head, *length);
+}
+
+// A part is only glued to what is held when it is the very part asked for.
+VHttp::Outcome VHttp::checkPartial(const Call& call, const Head& head) {
+    std::optional<uint64_t> start = requestedStart(call);
+    std::string from = " from " + serverText(call);
+    if (!start) {
+        return fail(HttpFailure::kPermanent, "HTTP 206" + from + " to a request without Range");
+    }
+    if (!head.range) {
+        return fail(HttpFailure::kPermanent, "HTTP 206" + from + " without a usable Content-Range");
+    }
+    const ContentRange& range = *head.range;
+    std::string named = "Content-Range bytes " + std::to_string(range.first) + "-" +
+                        std::to_string(range.last) + "/" + std::to_string(range.total) + from;
+    if (range.first != *start) {
+        return fail(HttpFailure::kPermanent,
+                    named + " does not start at the asked " + std::to_string(*start));
+    }
+    if (call.total && range.total != *call.total) {
+        return fail(HttpFailure::kPermanent,
+                    named + " does not name the expected total " + std::to_string(*call.total));
+    }
+    const Options& options = call.options;
+    if (options.rangeLength > 0 &&
+        range.last >= options.rangeStart + static_cast<uint64_t>(options.rangeLength)) {
+        return fail(HttpFailure::kPermanent, named + " ends past the asked range");
+    }
+    if (head.chunked || (head.length && *head.length != range.last - range.first + 1)) {
+        return fail(HttpFailure::kPermanent, named + " does not match its body's length");
     }
     return Outcome::kDone;
 }
 
-VHttp::ChunksEnd VHttp::readChunks(Connection& connection, int32_t timeoutMs,
-                                   std::vector<RefPtr<MemStream>>& chunks, uint32_t& total) {
+VHttp::Outcome VHttp::readLengthBody(Connection& connection, Call& call, const Head& head,
+                                     uint64_t length) {
+    // Never past the announced length: bytes after it are the next response's.
+    for (uint64_t remaining = length; remaining > 0;) {
+        uint64_t before = bytesReceived_;
+        if (receiveBlock(connection, call, remaining) == Outcome::kFailed) {
+            return Outcome::kFailed;
+        }
+        remaining -= bytesReceived_ - before;
+    }
+    keepOrClose(head, true);
+    return Outcome::kDone;
+}
+
+VHttp::Outcome VHttp::readChunkedBody(Connection& connection, Call& call, const Head& head) {
     char line[Connection::kLineBufferSize];
-    int32_t length = connection.readLine(line, timeoutMs);
+    const int32_t timeoutMs = call.options.timeoutMs;
     for (;;) {
-        if (length <= 0) {
-            return ChunksEnd::kIncomplete;
+        int32_t length = connection.readLine(line, timeoutMs);
+        if (length < 0) {
+            return failBrokenBody(call, length == -1);
         }
-        if (length > kMaxChunkSizeLine || abortRequested()) {
-            return ChunksEnd::kRefused;
+        std::optional<uint64_t> size;
+        if (length != Connection::kLineBufferSize) {
+            size = parseChunkSize(line);
         }
-        int32_t size = parseHex(line);
-        if (size <= 0) {
-            return ChunksEnd::kComplete;
+        if (!size) {
+            return fail(HttpFailure::kPermanent, "malformed chunk size from " + serverText(call));
         }
-        uint32_t chunkSize = static_cast<uint32_t>(size);
-        if (chunkSize > maxBodyBytes_ - total) {
-            return ChunksEnd::kRefused;
+        if (*size == 0) {
+            keepOrClose(head, readTrailer(connection, timeoutMs));
+            return Outcome::kDone;
         }
-        RefPtr<MemStream> chunk = MemStream::create(chunkSize);
-        if (!chunk) {
-            return ChunksEnd::kRefused;
-        }
-        if (connection.readFull(chunk->data(), size, timeoutMs) != size) {
-            return ChunksEnd::kIncomplete;
-        }
-        chunks.push_back(chunk);
-        total += chunkSize;
-        bytesReceived_ += chunkSize;
-        countReadout(chunkSize);
-        reportProgress();
-        if (connection.readLine(line, timeoutMs) != 0) {
-            return ChunksEnd::kIncomplete;
+        if (readChunkData(connection, call, *size) == Outcome::kFailed) {
+            return Outcome::kFailed;
         }
         length = connection.readLine(line, timeoutMs);
+        if (length < 0) {
+            return failBrokenBody(call, length == -1);
+        }
+        if (length != 0) {
+            return fail(HttpFailure::kPermanent,
+                        "chunk from " + serverText(call) + " not followed by a line end");
+        }
     }
 }
 
+VHttp::Outcome VHttp::readChunkData(Connection& connection, Call& call, uint64_t size) {
+    if (size > call.limit - std::min(call.limit, bytesReceived_)) {
+        return fail(HttpFailure::kPermanent,
+                    "body larger than the " + std::to_string(call.limit) + "-byte limit");
+    }
+    for (uint64_t remaining = size; remaining > 0;) {
+        uint64_t before = bytesReceived_;
+        if (receiveBlock(connection, call, remaining) == Outcome::kFailed) {
+            return Outcome::kFailed;
+        }
+        remaining -= bytesReceived_ - before;
+    }
+    return Outcome::kDone;
+}
+
+// The trailer is skipped; false when it did not end cleanly, so the
+// connection cannot carry another request.
+bool VHttp::readTrailer(Connection& connection, int32_t timeoutMs) {
+    char line[Connection::kLineBufferSize];
+    for (int32_t lines = 0; lines <= kMaxHeaderLines; ++lines) {
+        int32_t length = connection.readLine(line, timeoutMs);
+        if (length == 0) {
+            return true;
+        }
+        if (length < 0 || length == Connection::kLineBufferSize) {
+            return false;
+        }
+    }
+    return false;
+}
+
+VHttp::Outcome VHttp::receiveBlock(Connection& connection, Call& call, uint64_t remaining) {
+    waitWhilePaused();
+    if (abortRequested()) {
+        return fail(HttpFailure::kTransient, "stopped");
+    }
+    int32_t want = static_cast<int32_t>(std::min<uint64_t>(remaining, blockSize()));
+    int32_t got = connection.readSome(block_.data(), want, call.options.timeoutMs);
+    if (got <= 0) {
+        return failBrokenBody(call, got == 0);
+    }
+    if (!call.sink.write(block_.data(), static_cast<size_t>(got))) {
+        return fail(HttpFailure::kPermanent, "the body cannot be stored");
+    }
+    uint32_t n = static_cast<uint32_t>(got);
+    bytesReceived_ += n;
+    countReadout(n);
+    reportProgress();
+    pace(n);
+    return Outcome::kDone;
+}
+
+VHttp::Outcome VHttp::failBrokenBody(const Call& call, bool timedOut) {
+    std::string text =
+        (timedOut ? "timed out after " + std::to_string(call.options.timeoutMs) + " ms reading "
+                  : std::string("connection closed during ")) +
+        "the body from " + serverText(call) + " after " + std::to_string(bytesReceived_) + " bytes";
+    if (expectedLength_ != 0) {
+        text += " of " + std::to_string(expectedLength_);
+    } else {
+        // Chunked: nothing tells where a part would resume, so the next
+        // attempt starts over.
+        bytesReceived_ = 0;
+    }
+    return fail(HttpFailure::kTransient, text);
+}
+
+uint32_t VHttp::blockSize() const {
+    uint32_t limit = speedLimit.load();
+    if (pacer_ && pacer_->limit() != 0) {
+        limit = limit == 0 ? pacer_->limit() : std::min(limit, pacer_->limit());
+    }
+    if (limit == 0) {
+        return static_cast<uint32_t>(block_.size());
+    }
+    return std::clamp<uint32_t>(limit / kLimitedBlocksPerSecond, kSmallestBlock,
+                                static_cast<uint32_t>(block_.size()));
+}
+
+void VHttp::pace(uint32_t n) {
+    if (limitChanged.exchange(false)) {
+        throttle_.setLimit(speedLimit.load());
+    }
+    uint32_t ms = throttle_.onBlock(n, tickCount());
+    if (pacer_) {
+        ms = std::max(ms, pacer_->onReceived(n));
+    }
+    sleepUnlessAborted(ms);
+}
+
 void VHttp::waitWhilePaused() const {
-    while (paused() && !abortRequested()) {
+    while ((paused() || (pacer_ && pacer_->paused())) && !abortRequested()) {
         sleepMs(kPausePollMs);
     }
 }

@@ -5,7 +5,7 @@
 //
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELA_FUZZ=ON
 //   ninja -C build-fuzz vhttp_fuzzer
-//   build-fuzz/fuzz/vhttp_fuzzer -max_len=4096 <scratch copy of net/fuzz/vhttp_corpus>
+//   build-fuzz/fuzz/vhttp_fuzzer -max_len=4096 <scratch folder> net/fuzz_corpus/vhttp_fuzzer
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {ServerScript::reply(std::string(reinterpret_cast<const char*>(data), size))});
     VHttp http;
     http.serverOverride = server.hostPort();
-    http.setMaxBodyBytesForTesting(kMaxBodyBytes);
+    http.setBodyLimit(kMaxBodyBytes);
+    http.setRetrySleepForTesting([](uint32_t) {});
     http.request("fuzz", "/f", kTimeoutMs, kAttempts, 0, -1);
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/body_sink.h"
+#include "tests/support/latency_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_server.h"
 
@@ -37,11 +39,15 @@ std::string randomBytes(size_t size, uint32_t seed) {
 std::string expectedRequest(const std::string& firstLine, const std::string& host,
                             const std::string& extraLines = "") {
     return firstLine + "\r\nHost: " + host + "\r\nAccept: */*\r\n" + extraLines +
-           "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+           "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n";
 }
 
 class VHttpTest : public testing::Test {
   protected:
+    VHttpTest() {
+        http_.setRetrySleepForTesting([this](uint32_t ms) { pauses_.push_back(ms); });
+    }
+
     void serve(std::vector<ServerScript> scripts) {
         server_ = std::make_unique<ScriptedServer>(std::move(scripts));
     }
@@ -52,6 +58,7 @@ class VHttpTest : public testing::Test {
 
     LogCapture logs_;
     VHttp http_;
+    std::vector<uint32_t> pauses_;
     std::unique_ptr<ScriptedServer> server_;
 };
 
@@ -110,15 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Vela/1",
                     {},
                     expectedRequest("GET /u HTTP/1.1", "cdn:8080", "User-Agent: Vela/1\r\n")},
-        RequestCase{"FormPost",
-                    "/p",
-                    0,
-                    -1,
-                    "",
-                    {{"b", "2 2"}, {"a", "1"}},
-                    "POST /p HTTP/1.1\r\nHost: cdn:8080\r\nAccept: */*\r\nPragma: "
-                    "no-cache\r\nCache-Control: no-cache\r\nConnection: close\r\nContent-Type: "
-                    "application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\na=1&b=2 2"}),
+        RequestCase{
+            "FormPost",
+            "/p",
+            0,
+            -1,
+            "",
+            {{"b", "2 2"}, {"a", "1"}},
+            "POST /p HTTP/1.1\r\nHost: cdn:8080\r\nAccept: */*\r\nPragma: "
+            "no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\nContent-Type: "
+            "application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\na=1&b=2 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VHttpTest, ConnectsToThePortOfTheHostText) {
@@ -151,19 +159,23 @@ TEST_F(VHttpTest, NoAttemptsMakeNoConnection) {
 struct FailureCase {
     const char* name;
     std::string reply;
-    std::string log;  // the one line logged, or empty for none
+    std::string log;  // a line logged besides the attempt's own, or empty
 };
 
 class RefusedResponse : public VHttpTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(RefusedResponse, GivesEmptyWithoutRetry) {
+TEST_P(RefusedResponse, IsPermanentAndNotRetried) {
     serve({ServerScript::reply(GetParam().reply)});
     EXPECT_FALSE(get(3));
     EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
+    EXPECT_TRUE(pauses_.empty());
     std::vector<std::string> expected;
     if (!GetParam().log.empty()) {
         expected.push_back(GetParam().log);
     }
+    expected.push_back("GET http://" + server_->hostPort() +
+                       "/f attempt 1 of 3: " + http_.lastFailureText());
     EXPECT_EQ(logs_.texts(), expected);
 }
 
@@ -177,13 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoReasonPhrase", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx",
                     "Read command line mactch space 2 err"},
         FailureCase{"NoSpace", "HTTP/1.1\r\n\r\n", "Read command line mactch space err"},
-        FailureCase{"ZeroLength", httpOk(""), ""},
         FailureCase{"NoLength", "HTTP/1.1 200 OK\r\n\r\nbody", ""},
         FailureCase{"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody", ""},
         FailureCase{"TextLength", "HTTP/1.1 200 OK\r\nContent-Length: 4x\r\n\r\nbody", ""},
-        FailureCase{"LongChunkSize",
-                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n000000005\r\nhello\r\n",
-                    ""},
         FailureCase{"TooManyHeaderLines",
                     "HTTP/1.1 200 OK\r\n" +
                         [] {
@@ -209,10 +217,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "Response header too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VHttpTest, RefusedConnectionsUseEveryAttempt) {
-    uint16_t port = ScriptedServer::closedPort();
-    EXPECT_FALSE(http_.request("127.0.0.1:" + std::to_string(port), "/", 1000, 3, 0, -1));
-    EXPECT_EQ(logs_.count("connect err"), 3);
+TEST_F(VHttpTest, RefusedConnectionsUseEveryAttemptWithGrowingPauses) {
+    std::string server = "127.0.0.1:" + std::to_string(ScriptedServer::closedPort());
+    EXPECT_FALSE(http_.request(server, "/", 1000, 4, 0, -1));
+    EXPECT_EQ(logs_.count("connect err"), 4);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kTransient);
+    EXPECT_EQ(http_.lastFailureText(), "connection refused by " + server);
+    ASSERT_EQ(pauses_.size(), 3u);
+    EXPECT_EQ(logs_.count("GET http://" + server + "/ attempt 1 of 4: connection refused by " +
+                          server + ", next in " + std::to_string(pauses_[0]) + " ms"),
+              1);
+    for (uint32_t i = 0; i < pauses_.size(); ++i) {
+        uint32_t full = 500u << i;
+        EXPECT_GE(pauses_[i], full / 2) << i;
+        EXPECT_LE(pauses_[i], full) << i;
+    }
+}
+
+TEST_F(VHttpTest, ServerErrorsAreRetried) {
+    serve({ServerScript::reply(httpStatus(503, "Busy")), ServerScript::reply(httpOk("fine"))});
+    EXPECT_EQ(text(get(2)), "fine");
+    EXPECT_EQ(pauses_.size(), 1u);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kNone);
+    EXPECT_EQ(http_.lastFailureText(), "");
+}
+
+TEST_F(VHttpTest, NotFoundIsPermanent) {
+    serve({ServerScript::reply(httpStatus(404, "Not Found"))});
+    EXPECT_FALSE(get(5));
+    EXPECT_EQ(http_.lastFailureText(), "HTTP 404");
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
+TEST_F(VHttpTest, SilentServerTimesOut) {
+    serve({ServerScript().readRequest().holdOpen()});
+    EXPECT_FALSE(get(1, 30));
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kTransient);
+    EXPECT_EQ(http_.lastFailureText(),
+              "timed out after 30 ms waiting for the response of " + server_->hostPort());
 }
 
 TEST_F(VHttpTest, MissingStatusLineIsRetried) {
@@ -259,20 +301,38 @@ TEST_F(VHttpTest, ChunkedBodyIsJoined) {
     EXPECT_EQ(http_.expectedLength(), 0u);
 }
 
-TEST_F(VHttpTest, EmptyChunkedBodyIsAnEmptyStream) {
-    serve({ServerScript::reply(httpChunked({}))});
+struct EmptyCase {
+    const char* name;
+    std::string reply;
+};
+
+class EmptyBody : public VHttpTest, public testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyBody, IsAnEmptyStream) {
+    serve({ServerScript::reply(GetParam().reply)});
     RefPtr<MemStream> body = get();
     ASSERT_TRUE(body);
     EXPECT_EQ(body->size(), 0u);
+    EXPECT_EQ(body->data()[0], '\0');
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, EmptyBody,
+                         testing::Values(EmptyCase{"Chunked", httpChunked({})},
+                                         EmptyCase{"ZeroLength", httpOk("")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VHttpTest, BodiesBeyondTheLimitAreRefused) {
     serve({ServerScript::reply(httpChunked({"12345", "67890"})),
            ServerScript::reply(httpOk("0123456789"))});
-    http_.setMaxBodyBytesForTesting(8);
+    http_.setBodyLimit(8);
     EXPECT_FALSE(get(3));
+    EXPECT_EQ(http_.lastFailureText(), "body larger than the 8-byte limit");
     EXPECT_FALSE(get(3));
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
     EXPECT_EQ(server_->connectionCount(), 2);
+    // Refused from the head alone: the body was never asked for.
+    http_.setBodyLimit(0);
+    EXPECT_EQ(text(get()), "0123456789");
 }
 
 struct SplitCase {
@@ -319,15 +379,6 @@ TEST_F(VHttpTest, WholeAnswerToARangeStartsOver) {
            ServerScript::reply(httpOk(body))});
     EXPECT_EQ(text(get(2)), body);
     EXPECT_NE(request(1).find("Range: bytes=4000-\r\n"), std::string::npos);
-}
-
-TEST_F(VHttpTest, ResumedPartMustFillTheHeldBody) {
-    std::string body = randomBytes(10000, 5);
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
-    serve({ServerScript().readRequest().send(head + body.substr(0, 4000)),
-           ServerScript::reply(httpPartial(body.substr(3000), 3000, 10000))});
-    EXPECT_FALSE(get(3));
-    EXPECT_EQ(server_->connectionCount(), 2);
 }
 
 TEST_F(VHttpTest, BrokenChunkedBodyStartsOverWithoutRange) {
@@ -455,6 +506,260 @@ TEST_F(VHttpTest, ClearedAbortAllowsRequestsAgain) {
     EXPECT_FALSE(get());
     http_.clearAbort();
     EXPECT_EQ(text(get()), "again");
+}
+
+// ---------------------------------------------------------------- hostile replies
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+const std::string kLength10Head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+
+// Each reply also lives in net/fuzz/vhttp_corpus under the row's name.
+struct HostileCase {
+    const char* name;
+    std::vector<std::string> replies;  // one per connection, the last repeated
+    uint64_t bodyLimit;                // 0: the built-in cap
+    std::string body;                  // "<empty>" for a failed call
+    HttpFailure failure;
+    int connections;
+};
+
+class HostileReply : public VHttpTest, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileReply, GivesOnlyTheTrueBody) {
+    const HostileCase& c = GetParam();
+    std::vector<ServerScript> scripts;
+    for (const std::string& reply : c.replies) {
+        scripts.push_back(ServerScript::reply(reply));
+    }
+    serve(std::move(scripts));
+    http_.setBodyLimit(c.bodyLimit);
+    EXPECT_EQ(text(get(2, 200)), c.body);
+    EXPECT_EQ(http_.lastFailure(), c.failure) << http_.lastFailureText();
+    EXPECT_EQ(server_->connectionCount(), c.connections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileReply,
+    testing::Values(
+        HostileCase{"ChunkSizeNotHex",
+                    {kChunkedHead + "5\r\nhello\r\nzz\r\nworld\r\n0\r\n\r\n"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"ChunkSizeSigned",
+                    {kChunkedHead + "-5\r\nhello\r\n0\r\n\r\n"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"ChunkExtensionSkipped",
+                    {kChunkedHead + "5;ext=1\r\nhello\r\n6 ; q=\"a\"\r\n world\r\n0\r\n\r\n"},
+                    0,
+                    "hello world",
+                    HttpFailure::kNone,
+                    1},
+        HostileCase{"ChunkPast32Bits",
+                    {kChunkedHead + "5\r\nhello\r\nFFFFFFFF\r\nabc"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"ChunkOverLimit",
+                    {kChunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+                    10,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{
+            "LengthOverLimit", {httpOk("0123456789")}, 9, "<empty>", HttpFailure::kPermanent, 1},
+        HostileCase{"LengthPast32BitsInMemory",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nabc"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"LastChunkMissing",
+                    {kChunkedHead + "5\r\nhello\r\n"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kTransient,
+                    2},
+        HostileCase{"ChunkWithoutLineEnd",
+                    {kChunkedHead + "5\r\nhelloXX\r\n0\r\n\r\n"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"HeaderLineOverlong",
+                    {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(1500, 'A') +
+                     "Content-Length: 3\r\nContent-Length: 10\r\n\r\n0123456789"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"TwoLengths",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 10\r\n\r\n"
+                     "0123456789"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"PartialAtWrongStart",
+                    {kLength10Head + "01234",
+                     "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-4/10\r\nContent-Length: "
+                     "5\r\n\r\n01234"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    2},
+        HostileCase{"PartialOfAnotherTotal",
+                    {kLength10Head + "01234", httpPartial("56789", 5, 20)},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    2},
+        HostileCase{
+            "PartialWithoutRange",
+            {kLength10Head + "01234", "HTTP/1.1 206 Partial\r\nContent-Length: 5\r\n\r\n56789"},
+            0,
+            "<empty>",
+            HttpFailure::kPermanent,
+            2},
+        HostileCase{"PartialLengthDisagrees",
+                    {kLength10Head + "01234",
+                     "HTTP/1.1 206 Partial\r\nContent-Range: bytes 5-9/10\r\nContent-Length: "
+                     "4\r\n\r\n5678"},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    2},
+        HostileCase{"PartialUnasked",
+                    {httpPartial("01234", 0, 10)},
+                    0,
+                    "<empty>",
+                    HttpFailure::kPermanent,
+                    1},
+        HostileCase{"PartialMatching",
+                    {kLength10Head + "01234", httpPartial("56789", 5, 10)},
+                    0,
+                    "0123456789",
+                    HttpFailure::kNone,
+                    2},
+        HostileCase{"ChunkedFlagDoesNotOutliveItsAttempt",
+                    {kChunkedHead + "5\r\nhel", httpOk("a")},
+                    0,
+                    "a",
+                    HttpFailure::kNone,
+                    2},
+        HostileCase{"LengthDoesNotOutliveItsAttempt",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n012",
+                     kChunkedHead + "3\r\nabc\r\n0\r\n\r\n"},
+                    0,
+                    "abc",
+                    HttpFailure::kNone,
+                    2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- keep-alive
+
+TEST_F(VHttpTest, KeptConnectionCarriesTheNextRequests) {
+    serve({ServerScript::reply(httpOk("one"))
+               .readRequest()
+               .send(httpChunked({"tw", "o"}))
+               .readRequest()
+               .send(httpRedirect("/three"))
+               .readRequest()
+               .send(httpOk("three"))});
+    EXPECT_EQ(text(get()), "one");
+    EXPECT_EQ(text(get()), "two");
+    EXPECT_EQ(text(get()), "three");
+    EXPECT_EQ(server_->connectionCount(), 1);
+}
+
+TEST_F(VHttpTest, KeptConnectionPaysOneRoundTripPerRequest) {
+    constexpr int32_t kRoundTripMs = 30;
+    serve({ServerScript::reply(httpOk("1"))
+               .readRequest()
+               .send(httpOk("2"))
+               .readRequest()
+               .send(httpOk("3"))});
+    LatencyProxy proxy(server_->port(), kRoundTripMs);
+    auto start = Clock::now();
+    for (const char* body : {"1", "2", "3"}) {
+        EXPECT_EQ(text(http_.request(proxy.hostPort(), "/f", 2000, 1, 0, -1)), body);
+    }
+    EXPECT_GE(msSince(start), 3 * kRoundTripMs);
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(proxy.connectionCount(), 1);
+}
+
+TEST_F(VHttpTest, ClosedKeptConnectionIsReplacedWithoutCostingAnAttempt) {
+    // The first connection ends after one answer, as servers do when idle.
+    serve({ServerScript::reply(httpOk("one")), ServerScript::reply(httpOk("two"))});
+    EXPECT_EQ(text(get(1)), "one");
+    EXPECT_EQ(text(get(1)), "two");
+    EXPECT_EQ(server_->connectionCount(), 2);
+    EXPECT_TRUE(pauses_.empty());
+}
+
+TEST_F(VHttpTest, ConnectionCloseIsHonoured) {
+    serve({ServerScript()
+               .readRequest()
+               .send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\na")
+               .holdOpen(),
+           ServerScript::reply(httpOk("b"))});
+    EXPECT_EQ(text(get()), "a");
+    EXPECT_EQ(text(get()), "b");
+    EXPECT_EQ(server_->connectionCount(), 2);
+}
+
+// ---------------------------------------------------------------- sinks and validators
+
+class RecordingSink : public IBodySink {
+  public:
+    bool restartAt(uint64_t offset, std::optional<uint64_t> length) override {
+        restarts.push_back({offset, length.value_or(UINT64_MAX)});
+        return true;
+    }
+    bool write(const char* data, size_t size) override {
+        bytes.append(data, size);
+        return true;
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> restarts;
+    std::string bytes;
+};
+
+TEST_F(VHttpTest, SinkHearsWhereEachAttemptResumes) {
+    std::string body = randomBytes(10000, 9);
+    serve({ServerScript::reply("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\nETag: \"v1\"\r\n\r\n" +
+                               body.substr(0, 4000)),
+           ServerScript::reply(httpPartial(body.substr(4000), 4000, 10000))});
+    RecordingSink sink;
+    http_.ifRange = "\"v1\"";
+    ASSERT_TRUE(http_.requestInto(sink, server_->hostPort(), "/f", 2000, 2, 0, -1));
+    EXPECT_EQ(sink.restarts,
+              (std::vector<std::pair<uint64_t, uint64_t>>{{0, 10000}, {4000, 6000}}));
+    EXPECT_EQ(sink.bytes.substr(4000), body.substr(4000));
+    EXPECT_NE(request(1).find("Range: bytes=4000-\r\nIf-Range: \"v1\"\r\n"), std::string::npos);
+    EXPECT_EQ(http_.bytesReceived(), 10000u);
+}
+
+TEST_F(VHttpTest, ValidatorsOfTheLastResponse) {
+    serve(
+        {ServerScript::reply("HTTP/1.1 200 OK\r\nEtag: \"abc\"\r\nLast-Modified: Tue, 15 Dec "
+                             "2026 10:00:00 GMT\r\nContent-Length: 1\r\n\r\nx")});
+    ASSERT_TRUE(get());
+    EXPECT_EQ(http_.etag(), "\"abc\"");
+    EXPECT_EQ(http_.lastModified(), "Tue, 15 Dec 2026 10:00:00 GMT");
+}
+
+TEST_F(VHttpTest, RangeBeyondFourGibibytesIsAsked) {
+    serve({ServerScript::reply(httpPartial("xy", 5000000000u, 5000000002u))});
+    RecordingSink sink;
+    ASSERT_TRUE(http_.requestInto(sink, server_->hostPort(), "/f", 2000, 1, 5000000000u, -1));
+    EXPECT_NE(request(0).find("Range: bytes=5000000000-\r\n"), std::string::npos);
+    EXPECT_EQ(sink.restarts, (std::vector<std::pair<uint64_t, uint64_t>>{{5000000000u, 2}}));
 }
 
 }  // namespace
