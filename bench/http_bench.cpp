@@ -14,6 +14,7 @@
 #include "base/mem_stream.h"
 #include "bench/support/comparison.h"
 #include "bench/support/scratch_folder.h"
+#include "net/body_sink.h"
 #include "net/vhttp.h"
 #include "platform/socket.h"
 #include "tests/support/latency_proxy.h"
@@ -106,7 +107,39 @@ void publishPerMiB(benchmark::State& state, int64_t bytes) {
 
 // ---- Throughput: VHttp beside curl and beside plain read loops ----------
 
+// Takes a body and keeps only its length, as curl's -o /dev/null does.
+class CountingSink final : public IBodySink {
+  public:
+    bool restartAt(uint64_t offset, std::optional<uint64_t>) override {
+        bytes = offset;
+        return true;
+    }
+    bool write(const char*, size_t size) override {
+        bytes += size;
+        return true;
+    }
+    uint64_t bytes = 0;
+};
+
+// Streamed through a sink, as a caller that writes to a file or a decoder
+// takes it.
 void httpOurs(benchmark::State& state) {
+    if (!siteReady(state)) {
+        return;
+    }
+    const std::string url = Site::get().url(Site::get().file(kBigSize));
+    timeOurs(state, kBigSize, [&] {
+        VHttp http;
+        CountingSink sink;
+        return http.requestUrlInto(sink, url, kTimeoutMs, 1, 0, -1) && sink.bytes == kBigSize;
+    });
+    publishPerMiB(state, kBigSize);
+}
+BENCHMARK(httpOurs)->Name("http/ours")->Apply(asComparison)->Repetitions(kRepetitions);
+
+// The whole body in one MemStream: the same transfer plus the first touch of
+// 256 MiB of fresh memory (see freshBody256MiB).
+void httpOursInMemory(benchmark::State& state) {
     if (!siteReady(state)) {
         return;
     }
@@ -118,7 +151,11 @@ void httpOurs(benchmark::State& state) {
     });
     publishPerMiB(state, kBigSize);
 }
-BENCHMARK(httpOurs)->Name("http/ours")->Apply(asComparison)->Repetitions(kRepetitions);
+BENCHMARK(httpOursInMemory)
+    ->Name("httpInMemory")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void httpCurl(benchmark::State& state) {
     if (!siteReady(state)) {
