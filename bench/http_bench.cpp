@@ -14,14 +14,18 @@
 #include "base/mem_stream.h"
 #include "bench/support/comparison.h"
 #include "bench/support/scratch_folder.h"
+#include "net/body_sink.h"
 #include "net/vhttp.h"
 #include "platform/socket.h"
+#include "tests/support/latency_proxy.h"
 #include "tests/support/nginx_server.h"
 
 // VHttp against nginx on loopback: its throughput and processor time beside
-// curl's, what its small reads and its fixed socket buffers cost (measured
-// with plain read loops that vary one at a time), how closely it holds a
-// speed limit, and a pause in the middle of a transfer.
+// curl's, what small reads and fixed socket buffers cost (measured with plain
+// read loops that vary one at a time), many small files over a kept
+// connection through a latency-adding proxy beside one curl process doing the
+// same, how closely it holds a speed limit, and a pause in the middle of a
+// transfer.
 
 namespace {
 
@@ -32,6 +36,9 @@ constexpr int64_t kBigSize = 256 * kMiB;
 constexpr int kRepetitions = 3;  // a VHttp run of 256 MiB takes seconds
 constexpr int32_t kTimeoutMs = 10000;
 constexpr uint32_t kThrottleWindows = 10;  // seconds at the limit
+constexpr int kSmallFiles = 500;
+constexpr int64_t kSmallFileSize = 1800;  // about the mean of a real version's small files
+constexpr int32_t kRoundTripMs = 20;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -100,7 +107,39 @@ void publishPerMiB(benchmark::State& state, int64_t bytes) {
 
 // ---- Throughput: VHttp beside curl and beside plain read loops ----------
 
+// Takes a body and keeps only its length, as curl's -o /dev/null does.
+class CountingSink final : public IBodySink {
+  public:
+    bool restartAt(uint64_t offset, std::optional<uint64_t>) override {
+        bytes = offset;
+        return true;
+    }
+    bool write(const char*, size_t size) override {
+        bytes += size;
+        return true;
+    }
+    uint64_t bytes = 0;
+};
+
+// Streamed through a sink, as a caller that writes to a file or a decoder
+// takes it.
 void httpOurs(benchmark::State& state) {
+    if (!siteReady(state)) {
+        return;
+    }
+    const std::string url = Site::get().url(Site::get().file(kBigSize));
+    timeOurs(state, kBigSize, [&] {
+        VHttp http;
+        CountingSink sink;
+        return http.requestUrlInto(sink, url, kTimeoutMs, 1, 0, -1) && sink.bytes == kBigSize;
+    });
+    publishPerMiB(state, kBigSize);
+}
+BENCHMARK(httpOurs)->Name("http/ours")->Apply(asComparison)->Repetitions(kRepetitions);
+
+// The whole body in one MemStream: the same transfer plus the first touch of
+// 256 MiB of fresh memory (see freshBody256MiB).
+void httpOursInMemory(benchmark::State& state) {
     if (!siteReady(state)) {
         return;
     }
@@ -112,7 +151,11 @@ void httpOurs(benchmark::State& state) {
     });
     publishPerMiB(state, kBigSize);
 }
-BENCHMARK(httpOurs)->Name("http/ours")->Apply(asComparison)->Repetitions(kRepetitions);
+BENCHMARK(httpOursInMemory)
+    ->Name("httpInMemory")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void httpCurl(benchmark::State& state) {
     if (!siteReady(state)) {
@@ -214,13 +257,13 @@ void readLoop(benchmark::State& state, const ReadLoop& loop) {
     state.counters["recv_per_MiB"] = static_cast<double>(receives) / (kBigSize / kMiB);
 }
 
-// Same buffers as VHttp, same 1500-byte reads: what VHttp's own loop adds.
+// Same buffers as TcpConnector, 1500-byte reads: what small blocks cost.
 void loop1500(benchmark::State& state) {
     readLoop(state, {1500, true});
 }
 BENCHMARK(loop1500)->Name("http/loop1500")->Apply(asComparison)->Repetitions(kRepetitions);
 
-// Same buffers, 64 KiB reads: what the small block costs.
+// Same buffers, 64 KiB reads as VHttp makes them: what VHttp's own loop adds.
 void loop64k(benchmark::State& state) {
     readLoop(state, {65536, true});
 }
@@ -256,6 +299,81 @@ BENCHMARK(freshBody)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// ---- Many small files over a link with latency -------------------------
+
+// Every request pays the proxy's round trip; a new connection per file would
+// pay it twice.
+class SmallFiles {
+  public:
+    static SmallFiles& get() {
+        static SmallFiles files;
+        return files;
+    }
+    const std::vector<std::string>& names() const { return names_; }
+    const LatencyProxy& proxy() const { return *proxy_; }
+    std::string url(const std::string& name) const {
+        return "http://" + proxy_->hostPort() + "/" + name;
+    }
+
+  private:
+    SmallFiles() {
+        std::filesystem::create_directories(scratchPath("http/small"));
+        for (int i = 0; i < kSmallFiles; ++i) {
+            std::string name = "small/" + std::to_string(i) + ".bin";
+            FILE* out = std::fopen(scratchPath("http/" + name).c_str(), "wb");
+            std::string bytes(static_cast<size_t>(kSmallFileSize), static_cast<char>(i));
+            if (out) {
+                std::fwrite(bytes.data(), 1, bytes.size(), out);
+                std::fclose(out);
+            }
+            names_.push_back(name);
+        }
+        proxy_ = std::make_unique<LatencyProxy>(Site::get().port(), kRoundTripMs);
+    }
+
+    std::vector<std::string> names_;
+    std::unique_ptr<LatencyProxy> proxy_;
+};
+
+void manySmallOurs(benchmark::State& state) {
+    if (!siteReady(state)) {
+        return;
+    }
+    SmallFiles& files = SmallFiles::get();
+    const int before = files.proxy().connectionCount();
+    timeOurs(state, kSmallFiles * kSmallFileSize, [&] {
+        VHttp http;
+        for (const std::string& name : files.names()) {
+            RefPtr<MemStream> body = http.requestUrl(files.url(name), kTimeoutMs, 1, 0, -1);
+            if (!body || body->size() != kSmallFileSize) {
+                return false;
+            }
+        }
+        return true;
+    });
+    state.counters["connections"] = files.proxy().connectionCount() - before;
+}
+BENCHMARK(manySmallOurs)->Name("manySmall20ms/ours")->Apply(asComparison)->Repetitions(1);
+
+// One curl process, every URL in one run, so it keeps one connection.
+void manySmallCurl(benchmark::State& state) {
+    if (!siteReady(state)) {
+        return;
+    }
+    SmallFiles& files = SmallFiles::get();
+    const std::string config = scratchPath("http/small-urls.txt");
+    FILE* out = std::fopen(config.c_str(), "w");
+    for (const std::string& name : files.names()) {
+        std::fprintf(out, "url = \"%s\"\noutput = \"/dev/null\"\n", files.url(name).c_str());
+    }
+    std::fclose(out);
+    const int before = files.proxy().connectionCount();
+    timeChildCommand(state, "curl -s -f --config " + shellQuoted(config),
+                     kSmallFiles * kSmallFileSize);
+    state.counters["connections"] = files.proxy().connectionCount() - before;
+}
+BENCHMARK(manySmallCurl)->Name("manySmall20ms/curl")->Apply(asComparison)->Repetitions(1);
 
 // ---- Throttle accuracy ---------------------------------------------------
 

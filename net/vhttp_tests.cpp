@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/body_sink.h"
+#include "net/transfer_pacer.h"
 #include "tests/support/latency_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_server.h"
@@ -232,6 +233,19 @@ TEST_F(VHttpTest, RefusedConnectionsUseEveryAttemptWithGrowingPauses) {
         EXPECT_GE(pauses_[i], full / 2) << i;
         EXPECT_LE(pauses_[i], full) << i;
     }
+}
+
+TEST_F(VHttpTest, AbortCutsARetryPauseShort) {
+    VHttp http;  // pauses for real
+    std::string server = "127.0.0.1:" + std::to_string(ScriptedServer::closedPort());
+    auto start = Clock::now();
+    auto result =
+        std::async(std::launch::async, [&] { return http.request(server, "/", 1000, 5, 0, -1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    http.abort();
+    EXPECT_FALSE(result.get());
+    EXPECT_LT(msSince(start), 240);  // the first pause alone is at least 250 ms
+    EXPECT_EQ(logs_.count("connect err"), 1);
 }
 
 TEST_F(VHttpTest, ServerErrorsAreRetried) {
@@ -712,6 +726,24 @@ TEST_F(VHttpTest, ConnectionCloseIsHonoured) {
     EXPECT_EQ(text(get()), "a");
     EXPECT_EQ(text(get()), "b");
     EXPECT_EQ(server_->connectionCount(), 2);
+}
+
+TEST_F(VHttpTest, SharedPacerHoldsEveryTransferAndSumsTheReadout) {
+    serve({ServerScript::reply(httpOk(std::string(1000, 'a')))});
+    TransferPacer pacer;
+    VHttp other;
+    http_.setPacer(&pacer);
+    other.setPacer(&pacer);
+    pacer.setPaused(true);
+    auto first = std::async(std::launch::async, [this] { return text(get()); });
+    auto second = std::async(std::launch::async, [&] {
+        return text(other.request(server_->hostPort(), "/f", 2000, 1, 0, -1));
+    });
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    pacer.setPaused(false);
+    EXPECT_EQ(first.get().size(), 1000u);
+    EXPECT_EQ(second.get().size(), 1000u);
+    EXPECT_EQ(pacer.readout().bytes, 2000u);
 }
 
 // ---------------------------------------------------------------- sinks and validators

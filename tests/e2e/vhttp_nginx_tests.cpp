@@ -8,6 +8,7 @@
 
 #include "net/vhttp.h"
 #include "tests/support/child_process.h"
+#include "tests/support/latency_proxy.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -95,6 +96,25 @@ TEST_F(AgainstNginx, MissingFileIsAnEmptyResultWithoutRetries) {
     VHttp http;
     EXPECT_FALSE(http.requestUrl(url("/files/missing.bin"), 10000, 3, 0, -1));
     EXPECT_EQ(http.statusCode(), 404);
+    EXPECT_EQ(http.lastFailure(), HttpFailure::kPermanent);
+    EXPECT_EQ(http.lastFailureText(), "HTTP 404");
+}
+
+TEST_F(AgainstNginx, OneKeptConnectionCarriesEveryRequest) {
+    LatencyProxy proxy(server_->port(), 0);
+    VHttp http;
+    for (int i = 0; i < 20; ++i) {
+        uint64_t start = static_cast<uint64_t>(i) * 100000 + 1;
+        RefPtr<MemStream> body = http.request(proxy.hostPort(), "/files/big.bin", 10000, 1, start,
+                                              i % 2 == 0 ? 1000 : 50000);
+        ASSERT_TRUE(body) << i << ": " << http.lastFailureText();
+        EXPECT_TRUE(sameBytes(*body, big_->substr(start, i % 2 == 0 ? 1000 : 50000))) << i;
+    }
+    RefPtr<MemStream> missing =
+        http.request(proxy.hostPort(), "/files/missing.bin", 10000, 1, 0, -1);
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(http.request(proxy.hostPort(), "/files/big.bin", 10000, 1, 5, 10));
+    EXPECT_EQ(proxy.connectionCount(), 2) << "a 404 with a body ends its connection";
 }
 
 TEST_F(AgainstNginx, VelaFetchWritesTheFile) {
