@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/vfile.h"
+#include "engine/channel_signature.h"
 #include "platform/files.h"
 
 namespace {
@@ -71,6 +72,10 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     }
     if (path == recordLock_) {
         return "the local record's lock";
+    }
+    const std::string serial = comparablePath(kAcceptedSerialFile);
+    if (path == serial || path == serial + ".new") {
+        return "the accepted channel serial";
     }
     if (path == kWorkFolder || startsWith(path, std::string(kWorkFolder) + "/")) {
         return "the engine's working folder";

@@ -403,6 +403,8 @@ TEST_F(UpdateThreadTest, AManifestReachingForTheDeploymentsOwnFilesIsRefused) {
         {placed("record", "s3ver.DAT", "./"), "s3ver.dat would replace the local record"},
         {placed("lock", "s3ver.dat.lock", ""),
          "s3ver.dat.lock would replace the local record's lock"},
+        {placed("serial", "Channel.Serial", ""),
+         "channel.serial would replace the accepted channel serial"},
         {placed("work", "x", ".vela-work/a"),
          ".vela-work/a/x would replace the engine's working folder"},
     };
