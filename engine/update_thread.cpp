@@ -73,6 +73,11 @@ void UpdateThread::setVersionFile(const std::string& name) {
     versionFile_ = name;
 }
 
+std::string UpdateThread::fetchFailureText() const {
+    const std::string manifestCause = manifestHttp_.lastFailureText();
+    return manifestCause.empty() ? itemHttp_.lastFailureText() : manifestCause;
+}
+
 void UpdateThread::setWindow(platform::PostTarget* window) {
     window_ = window;
 }
@@ -147,7 +152,8 @@ void UpdateThread::work(const std::string& recordPath) {
 bool UpdateThread::fetchManifest() {
     const std::string path = serverPath_ + versionFile_;
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
+        manifestHttp_.request(host_, path, kManifestTimeoutMs,
+                              attempts_ != 0 ? attempts_ : kManifestAttempts, 0, -1);
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
@@ -208,7 +214,8 @@ bool UpdateThread::chooseVariantOf(FileItem& item) {
 bool UpdateThread::loadVariantTable(const std::string& verdata) {
     const std::string path = variantFolder(verdata) + "config.ini";
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
+        manifestHttp_.request(host_, path, kManifestTimeoutMs,
+                              attempts_ != 0 ? attempts_ : kManifestAttempts, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
         reporter().fail(user_text::kFetchFailed, kFailedLater);
@@ -324,7 +331,8 @@ void UpdateThread::installRemaining(Run& run) {
 // A failed fetch is logged here; the caller decides what it means.
 bool UpdateThread::fetchItem(FileItem& item) {
     const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
-    RefPtr<MemStream> data = itemHttp_.request(host_, path, kItemTimeoutMs, kItemAttempts, 0, -1);
+    RefPtr<MemStream> data = itemHttp_.request(host_, path, kItemTimeoutMs,
+                                               attempts_ != 0 ? attempts_ : kItemAttempts, 0, -1);
     if (!data) {
         log(MAIN, ERR, "install file item %s err", item.name.c_str());
         return false;

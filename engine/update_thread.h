@@ -50,6 +50,8 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // The public key that delivered plug-ins must be signed with; the
     // deployment settings' publisher key unless set.
     void setPublisherKey(const std::string& path) { publisherKey_ = path; }
+    // Attempts of every fetch; 0 keeps the program's own counts.
+    void setAttempts(uint32_t attempts) { attempts_ = attempts; }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
 
     // Starts a run on a new thread.
@@ -60,6 +62,10 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
 
     // The user's text of the last failure; read it after a failure message.
     std::string errorText() const { return errorText_.get(); }
+    // Why the last failed fetch failed, in English and naming the server
+    // (see VHttp::lastFailureText); empty when no fetch failed. Read it
+    // after the run has ended.
+    std::string fetchFailureText() const;
 
     // The item client: the launcher pauses it, limits its rate and shows its
     // rate readout while the engine runs.
@@ -114,6 +120,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
     std::string extractorPath_;
+    uint32_t attempts_ = 0;
 
     ErrorText errorText_;
 

@@ -6,12 +6,15 @@
 
 void ConfigWorker::start(Settings settings) {
     settings_ = std::move(settings);
+    http_.callback = settings_.retries;
     ThreadIf::start();
 }
 
+// The flag goes up before the abort, so the worker never takes the broken
+// fetch for a failed one.
 void ConfigWorker::stop() {
-    http_.abort();
     ThreadIf::stop();
+    http_.abort();
     joinThread();
 }
 
@@ -36,6 +39,7 @@ ConfigWorker::Outcome ConfigWorker::fetchAndStart() {
     if (!readChannelVersion(body->data(), body->size(), versionId)) {
         return Outcome::kUnusable;
     }
+    versionId_ = versionId;
     engine_.setWindow(settings_.window);
     engine_.setLocalRoot(settings_.updaterFolder);
     engine_.setServer(settings_.contentServerHost + kChannelFolder + versionId);

@@ -22,6 +22,8 @@ class ConfigWorker : public ThreadIf {
         std::string updaterFolder;
         platform::PostTarget* window = nullptr;
         OnEnd onEnd;
+        // Hears the fetch's failed attempts; may be null.
+        IHttpCallback* retries = nullptr;
     };
 
     explicit ConfigWorker(UpdateThread& engine) : engine_(engine) {}
@@ -32,6 +34,11 @@ class ConfigWorker : public ThreadIf {
     // afterwards.
     void stop() override;
 
+    // Once onEnd was told: why the fetch failed (empty when it did not),
+    // and the version the engine was started on.
+    std::string fetchFailureText() const { return http_.lastFailureText(); }
+    const std::string& versionId() const { return versionId_; }
+
   protected:
     void thread() override;
 
@@ -41,4 +48,5 @@ class ConfigWorker : public ThreadIf {
     UpdateThread& engine_;
     VHttp http_;
     Settings settings_;
+    std::string versionId_;
 };

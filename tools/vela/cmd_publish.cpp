@@ -18,10 +18,10 @@ int runPublish(const std::vector<std::string>& arguments) {
                                 {"sign", true, true},
                                 {"sign-key", true},
                                 {"loading", true}})) {
-        return fail("publish", args.error());
+        return usageError("publish", args.error());
     }
     if (args.positional().size() != 2 || !args.has("version")) {
-        return fail("publish", "expects BUILD_DIR CHANNEL_DIR --version ID");
+        return usageError("publish", "expects BUILD_DIR CHANNEL_DIR --version ID");
     }
     PublishOptions options;
     options.buildFolder = args.positional()[0];

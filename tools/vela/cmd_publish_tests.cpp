@@ -37,8 +37,8 @@ std::vector<std::string> fetchedItems(const std::string& output) {
     std::vector<std::string> lines;
     std::istringstream text(output);
     for (std::string line; std::getline(text, line);) {
-        if (line.rfind("item ", 0) == 0) {
-            lines.push_back(line);
+        if (line.rfind("file ", 0) == 0) {
+            lines.push_back(line.substr(0, line.find("  ")));
         }
     }
     return lines;
@@ -94,6 +94,7 @@ class VelaPublish : public testing::Test {
     }
 
     ToolRun update(const std::string& id) {
+        fs::create_directories(dir.file("install"));
         return vela({"update", "--root", dir.file("install"), "--server",
                      server.hostPort() + "/" + id, "--key", publicKey});
     }
@@ -149,16 +150,18 @@ TEST_F(VelaPublish, ASecondVersionFetchesOnlyWhatChanged) {
 
     ToolRun updated = update("2");
     ASSERT_EQ(updated.status, 0) << updated.errors;
-    EXPECT_EQ(fetchedItems(updated.output), std::vector<std::string>{"item 1 of 1"})
-        << updated.output;
+    EXPECT_EQ(fetchedItems(updated.errors), std::vector<std::string>{"file 1 of 1"})
+        << updated.errors;
     EXPECT_EQ(installed(), expectedInstall());
-    EXPECT_TRUE(fetchedItems(update("2").output).empty()) << "nothing left to fetch";
+    EXPECT_TRUE(fetchedItems(update("2").errors).empty()) << "nothing left to fetch";
 }
 
 TEST_F(VelaPublish, SaysWhatIsMissing) {
     ToolRun run = vela({"publish", dir.file("build"), dir.file("channel")});
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.errors, "vela publish: expects BUILD_DIR CHANNEL_DIR --version ID\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "vela publish: expects BUILD_DIR CHANNEL_DIR --version ID\n"
+              "see 'vela help publish'\n");
     EXPECT_FALSE(fs::exists(dir.file("channel")));
 }
 

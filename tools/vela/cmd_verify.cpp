@@ -16,10 +16,10 @@ const char kName[] = "verify";
 int runVerify(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {{"key", true}})) {
-        return fail(kName, args.error());
+        return usageError(kName, args.error());
     }
     if (args.positional().empty()) {
-        return fail(kName, "needs at least one FILE");
+        return usageError(kName, "needs at least one FILE");
     }
     const std::string key = args.value("key", loadDeploymentSettings().publisherKey);
     if (key.empty()) {
