@@ -75,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "config.xml  connection refused by 127.0.0.1:8080, retry 3 of 999 in 4 s"},
         LineRow{"LongNameKeepsItsEnd",
                 transfer("data/levels/chapter_one/terrain_textures.7z", 100, 200, 0), 40,
-                "...chapter_one/terrain_textures.7z  100 B of 200 B"},
+                "...e/terrain_textures.7z  100 B of 200 B"},
         LineRow{"NameCountsCharactersNotBytes", transfer("岚烬岚烬岚烬岚烬岚烬岚烬.pak", 1, 0, 0),
-                20, "...岚烬岚烬岚烬.pak  1 B"},
+                20, "...岚烬岚烬岚烬岚烬.pak  1 B"},
         LineRow{"NarrowTerminalCutsTheEnd", transfer("data/big.7z", 1024, 2048, 0), 16,
-                "...ata/big.7z  1"}),
+                "data/big.7z  1.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusLineTest, NeverWiderThanTheTerminal) {

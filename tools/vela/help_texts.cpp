@@ -6,6 +6,32 @@ namespace {
 
 const OptionHelp kQuiet = {"-q, --quiet", "print only errors and the result"};
 
+constexpr size_t kHelpWidth = 78;
+constexpr const char* kTextIndent = "      ";
+
+// Words of text on lines that start with kTextIndent and end by kHelpWidth
+// (a single longer word gets a line of its own).
+std::string wrapped(const std::string& text) {
+    std::string out;
+    std::string line = kTextIndent;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        if (line.size() > std::string(kTextIndent).size() &&
+            line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = kTextIndent;
+        }
+        line += (line.size() > std::string(kTextIndent).size() ? " " : "") + word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
 }  // namespace
 
 const std::vector<CommandHelp>& commandHelps() {
@@ -137,7 +163,7 @@ std::string formatCommandHelp(const CommandHelp& help) {
     if (!help.options.empty()) {
         text += "\noptions:\n";
         for (const OptionHelp& option : help.options) {
-            text += formatString("  %s\n      %s\n", option.spelling, option.text);
+            text += formatString("  %s\n", option.spelling) + wrapped(option.text);
         }
     }
     if (*help.details != '\0') {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tools/vela/commands.h"
 #include "tools/vela/tool_run.h"
 
@@ -18,6 +20,19 @@ TEST(HelpTexts, EveryCommandHasHelpWithAnExample) {
             << text;
     }
     EXPECT_EQ(commandHelps().size(), allCommands().size());
+}
+
+// Examples stay whole so they can be copied; everything else fits a
+// terminal of 80 columns.
+TEST(HelpTexts, FitEightyColumns) {
+    for (const CommandHelp& help : commandHelps()) {
+        std::istringstream text(formatCommandHelp(help));
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("  vela ", 0) != 0) {
+                EXPECT_LE(line.size(), 80u) << help.name << ": " << line;
+            }
+        }
+    }
 }
 
 // Every option each command accepts, as its parser declares it.
