@@ -1,5 +1,9 @@
 #include "base/vfile.h"
 
+#include <cerrno>
+#include <random>
+#include <vector>
+
 #include "base/log.h"
 #include "platform/files.h"
 
@@ -87,4 +91,118 @@ RefPtr<MemStream> VFile::readAll() {
         return {};
     }
     return contents;
+}
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 16;
+constexpr size_t kCopyBlock = 256 * 1024;
+
+std::string folderOf(const std::string& path) {
+    size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+std::string randomLetters() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string letters(10, 'x');
+    for (char& letter : letters) {
+        letter = kLetters[pick(generator)];
+    }
+    return letters;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() {
+    discard();
+}
+
+bool ReplacingFile::open(const std::string& target) {
+    discard();
+    target_ = target;
+    const std::string folder = folderOf(target);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporary_ = folder + kTemporaryPrefix + randomLetters();
+        handle_ = platform::createNewFile(temporary_);
+        if (handle_ || errno != EEXIST) {
+            break;
+        }
+    }
+    if (!handle_) {
+        temporary_.clear();
+    }
+    return handle_ != nullptr;
+}
+
+bool ReplacingFile::write(const void* data, size_t length) {
+    return handle_ && std::fwrite(data, 1, length, handle_) == length;
+}
+
+bool ReplacingFile::commit() {
+    if (!handle_) {
+        return false;
+    }
+    bool flushed = platform::flushToDisk(handle_);
+    int error = errno;
+    bool closed = std::fclose(handle_) == 0;
+    handle_ = nullptr;
+    if (!flushed || !closed) {
+        errno = flushed ? errno : error;
+        discard();
+        return false;
+    }
+    if (!platform::renameEntry(temporary_, target_)) {
+        error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ReplacingFile::discard() {
+    if (handle_) {
+        std::fclose(handle_);
+        handle_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        int error = errno;
+        platform::removeEntry(temporary_);
+        errno = error;
+        temporary_.clear();
+    }
+}
+
+namespace {
+
+bool copyReplacing(const std::string& from, const std::string& to) {
+    VFile source;
+    ReplacingFile target;
+    if (!source.open(from, VFile::kRead) || !target.open(to)) {
+        return false;
+    }
+    std::vector<char> block(kCopyBlock);
+    while (size_t got = source.readBlock(block.data(), block.size())) {
+        if (!target.write(block.data(), got)) {
+            return false;
+        }
+    }
+    return std::ferror(source.handle) == 0 && target.commit();
+}
+
+}  // namespace
+
+bool moveFileReplacing(const std::string& from, const std::string& to) {
+    if (platform::renameEntry(from, to)) {
+        return true;
+    }
+    if (errno != EXDEV || !copyReplacing(from, to)) {
+        return false;
+    }
+    platform::removeEntry(from);
+    return true;
 }

@@ -44,3 +44,41 @@ class VFile {
 
     std::string path_;
 };
+
+// Writes a file so that it reaches its name in one step: the bytes go to a
+// new temporary file beside the target and commit() moves it over the target.
+// Whoever reads the name, even after a crash at any moment, finds the old
+// file or the new one, never a part; and a link standing at the name is
+// replaced, never followed. Dropped without commit(), the temporary goes.
+class ReplacingFile {
+  public:
+    // Temporaries start with this; nobody else names a file like that.
+    static constexpr char kTemporaryPrefix[] = ".vela-tmp-";
+
+    ReplacingFile() = default;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    // Creates the temporary; false (with errno set) when it cannot be made.
+    bool open(const std::string& target);
+    // The open temporary, for fwrite and fseek.
+    FILE* handle() const { return handle_; }
+    bool write(const void* data, size_t length);
+    // Flushes the bytes to the disk and puts the file in place; false (with
+    // errno set) when any step fails, and then the target is unchanged.
+    bool commit();
+
+  private:
+    void discard();
+
+    FILE* handle_ = nullptr;
+    std::string target_;
+    std::string temporary_;
+};
+
+// Moves the file at from to the name to, replacing what stands there (a link
+// is replaced, not followed). Where the two lie on different file systems (a
+// folder linked elsewhere) the bytes are copied by a ReplacingFile and from is
+// removed. False, with errno set, when it cannot be done; to is then unchanged.
+bool moveFileReplacing(const std::string& from, const std::string& to);

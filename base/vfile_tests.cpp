@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,6 +62,62 @@ TEST(VFile, BackslashPathsOpen) {
     dir.write("sub/f.txt", "x");
     VFile file;
     EXPECT_TRUE(file.open(dir.path() + "\\sub\\f.txt", VFile::kRead));
+}
+
+size_t entriesIn(const TempDir& dir) {
+    auto entries = std::filesystem::directory_iterator(dir.path());
+    return static_cast<size_t>(std::distance(entries, {}));
+}
+
+TEST(ReplacingFile, TheNameHoldsTheOldFileUntilCommit) {
+    TempDir dir;
+    const std::string path = dir.write("data", "old");
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_TRUE(file.write("new", 3));
+        EXPECT_EQ(TempDir::read(path), "old");
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_EQ(TempDir::read(path), "new");
+    EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+TEST(ReplacingFile, ATemporaryDroppedWithoutCommitIsRemoved) {
+    TempDir dir;
+    const std::string path = dir.write("data", "old");
+    {
+        ReplacingFile file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_TRUE(file.write("new", 3));
+    }
+    EXPECT_EQ(TempDir::read(path), "old");
+    EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+TEST(ReplacingFile, ALinkAtTheNameIsReplacedAndItsTargetIsLeftAlone) {
+    TempDir dir;
+    TempDir outside;
+    const std::string target = outside.write("victim", "untouched");
+    std::filesystem::create_symlink(target, dir.file("data"));
+    ReplacingFile file;
+    ASSERT_TRUE(file.open(dir.file("data")));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.commit());
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("data")));
+    EXPECT_EQ(TempDir::read(dir.file("data")), "new");
+    EXPECT_EQ(TempDir::read(target), "untouched");
+}
+
+TEST(ReplacingFile, MovingAFileReplacesALinkAtTheName) {
+    TempDir dir;
+    TempDir outside;
+    const std::string target = outside.write("victim", "untouched");
+    std::filesystem::create_symlink(target, dir.file("data"));
+    ASSERT_TRUE(moveFileReplacing(dir.write("staged", "new"), dir.file("data")));
+    EXPECT_EQ(TempDir::read(dir.file("data")), "new");
+    EXPECT_EQ(TempDir::read(target), "untouched");
+    EXPECT_EQ(entriesIn(dir), 1u);
 }
 
 }  // namespace

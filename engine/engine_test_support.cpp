@@ -1,5 +1,8 @@
 #include "engine/engine_test_support.h"
 
+#include <filesystem>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/archive_extraction.h"
@@ -27,4 +30,29 @@ void makeArchive(const std::string& sourceFolder, const std::string& archivePath
     auto outcome =
         platform::runAndWait({defaultExtractorPath(), "a", archivePath, sourceFolder + "/*"});
     EXPECT_EQ(outcome.exitStatus, 0) << archivePath;
+}
+
+std::string hostileArchive(HostileEntry kind, const std::string& linkTarget) {
+    TempDir work;
+    const std::string file = work.write("source/evil.txt", "evil");
+    const std::string archive = work.file("hostile.7z");
+    std::vector<std::string> arguments;
+    switch (kind) {
+        case HostileEntry::kParentFolder:
+        case HostileEntry::kAbsolutePath:
+            // -spf keeps the absolute path; a renamed entry can hold any path.
+            arguments = {defaultExtractorPath(), "a", "-spf", archive, file};
+            break;
+        case HostileEntry::kLink:
+            std::filesystem::create_symlink(linkTarget, work.file("source/link"));
+            arguments = {defaultExtractorPath(), "a", "-snl", archive, work.file("source/link")};
+            break;
+    }
+    EXPECT_EQ(platform::runAndWait(arguments).exitStatus, 0);
+    if (kind == HostileEntry::kParentFolder) {
+        auto renamed =
+            platform::runAndWait({defaultExtractorPath(), "rn", archive, file, "../evil.txt"});
+        EXPECT_EQ(renamed.exitStatus, 0);
+    }
+    return TempDir::read(archive);
 }

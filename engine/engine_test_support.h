@@ -26,3 +26,8 @@ class TestPublisher {
 // A 7-Zip archive at archivePath holding the files of sourceFolder, made by
 // the extractor beside the test program.
 void makeArchive(const std::string& sourceFolder, const std::string& archivePath);
+
+// Archives a hostile server might send, made by the same extractor.
+enum class HostileEntry { kParentFolder, kAbsolutePath, kLink };
+// An archive whose one entry is of that kind; a link points at linkTarget.
+std::string hostileArchive(HostileEntry kind, const std::string& linkTarget);

@@ -20,7 +20,8 @@ struct FileItem {
     std::string size;        // decimal byte count, for progress totals only
     std::string verdata;     // name of a variant set; may be empty
     int32_t variantIndex = -1;
-    RefPtr<MemStream> data;  // the delivered bytes, once fetched
+    RefPtr<MemStream> data;  // the file's bytes, once fetched, unpacked and checked
+    std::string staged;      // or the file in the engine's working folder that holds them
 };
 
 // The value of the item name that is fetched and installed before all others.

@@ -1,7 +1,9 @@
 #include "engine/item_installer.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/log.h"
-#include "base/lzma.h"
 #include "base/paths.h"
 #include "base/vfile.h"
 #include "engine/plugin_registration.h"
@@ -9,22 +11,14 @@
 #include "platform/files.h"
 
 bool ItemInstaller::install(const FileItem& item) const {
-    if (!item.data) {
+    if (!item.data && item.staged.empty()) {
         return fail(user_text::kNoData);
     }
     const std::string target = targetPath(localRoot_, item);
     if (!item.path.empty()) {
         makeParentDirs(target);
     }
-    RefPtr<MemStream> data = item.data;
-    if (item.unzip.empty()) {
-        data = decompressLzma(*item.data);
-        if (!data) {
-            log(RES, ERR, "unzip %s err", item.name.c_str());
-            return fail(user_text::kUnpack);
-        }
-    }
-    if (!writeFile(target, *data)) {
+    if (!placeFile(target, item)) {
         return false;
     }
     if (!platform::makeRunnableIfProgram(target)) {
@@ -41,22 +35,24 @@ bool ItemInstaller::fail(const char* text) const {
     return false;
 }
 
-// A file written in part is as broken as one not written at all, and a full
-// disk may only show when stdio flushes its buffer at the close.
+// The old file stays whole until the new one is on the disk; a place that
+// cannot take the new file (a folder stands there) counts as not opened. The
+// system's reason (a full disk, say) follows the failure's own line.
+bool ItemInstaller::placeFile(const std::string& target, const FileItem& item) const {
+    if (item.staged.empty() ? writeFile(target, *item.data)
+                            : moveFileReplacing(item.staged, target)) {
+        return true;
+    }
+    const int error = errno;
+    const bool opened = platform::entryKind(target) != platform::EntryKind::kDirectory;
+    log(RES, ERR, opened ? "Write file %s err" : "Open file %s err", target.c_str());
+    log(RES, ERR, "%s: %s", target.c_str(), std::strerror(error));
+    return fail(opened ? user_text::kWrite : user_text::kOpen);
+}
+
 bool ItemInstaller::writeFile(const std::string& target, const MemStream& data) const {
-    VFile file;
-    if (!file.open(target, VFile::kCreate)) {
-        log(RES, ERR, "Open file %s err", target.c_str());
-        return fail(user_text::kOpen);
-    }
-    size_t written = std::fwrite(data.data(), 1, data.size(), file.handle);
-    bool closed = std::fclose(file.handle) == 0;
-    file.handle = nullptr;
-    if (written != data.size() || !closed) {
-        log(RES, ERR, "Write file %s err", target.c_str());
-        return fail(user_text::kWrite);
-    }
-    return true;
+    ReplacingFile file;
+    return file.open(target) && file.write(data.data(), data.size()) && file.commit();
 }
 
 bool ItemInstaller::registerPlugIn(const std::string& target) const {

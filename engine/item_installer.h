@@ -5,8 +5,8 @@
 #include "engine/file_item.h"
 #include "engine/update_messages.h"
 
-// Turns the delivered data of one item into its file below the local root:
-// unpacks the LZMA transport packing, writes the file, announces a new
+// Puts the checked contents of one item (its data, the file's bytes already
+// unpacked, or the staged file that holds them) in place below the local root, announces a new
 // loading picture and registers a plug-in. Runs on the engine's thread.
 class ItemInstaller {
   public:
@@ -21,6 +21,7 @@ class ItemInstaller {
 
   private:
     bool fail(const char* text) const;
+    bool placeFile(const std::string& target, const FileItem& item) const;
     bool writeFile(const std::string& target, const MemStream& data) const;
     bool registerPlugIn(const std::string& target) const;
 

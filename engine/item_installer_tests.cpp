@@ -24,17 +24,17 @@ class ItemInstallerTest : public ::testing::Test {
         return install(item, TestPublisher::instance().publicKey());
     }
 
-    static FileItem packed(const std::string& file, const std::string& contents) {
+    // An item as the engine hands it over: its contents fetched and checked.
+    static FileItem fetched(const std::string& file, const std::string& contents) {
         FileItem item;
         item.name = file;
         item.file = file;
-        item.data = memStreamOf(packLzmaAlone(contents));
+        item.data = memStreamOf(contents);
         return item;
     }
     static FileItem raw(const std::string& file, const std::string& contents) {
-        FileItem item = packed(file, "");
+        FileItem item = fetched(file, contents);
         item.unzip = "raw";
-        item.data = memStreamOf(contents);
         return item;
     }
 
@@ -67,8 +67,8 @@ TEST_F(ItemInstallerTest, DeliveredProgramsAreRunnableAndDataIsNot) {
     EXPECT_FALSE(runnable("map.pak"));
 }
 
-TEST_F(ItemInstallerTest, UnpacksAndWritesBelowTheItemsPath) {
-    FileItem item = packed("a/b/c.dll", "library bytes");
+TEST_F(ItemInstallerTest, WritesBelowTheItemsPath) {
+    FileItem item = fetched("a/b/c.dll", "library bytes");
     item.path = "x";
     ASSERT_TRUE(install(item));
     EXPECT_EQ(TempDir::read(root + "x/c.dll"), "library bytes");
@@ -76,7 +76,7 @@ TEST_F(ItemInstallerTest, UnpacksAndWritesBelowTheItemsPath) {
 }
 
 TEST_F(ItemInstallerTest, TheLocalNameIsTheLastComponentOfEitherSeparator) {
-    ASSERT_TRUE(install(packed("a\\b.txt", "text")));
+    ASSERT_TRUE(install(fetched("a\\b.txt", "text")));
     EXPECT_EQ(TempDir::read(root + "b.txt"), "text");
 }
 
@@ -87,41 +87,51 @@ TEST_F(ItemInstallerTest, ItemsNotPackedAreWrittenAsDelivered) {
 
 TEST_F(ItemInstallerTest, AnEmptyFileIsWrittenEmpty) {
     dir.write("empty.txt", "old");
-    ASSERT_TRUE(install(packed("empty.txt", "")));
+    ASSERT_TRUE(install(fetched("empty.txt", "")));
     EXPECT_EQ(TempDir::read(root + "empty.txt"), "");
 }
 
 TEST_F(ItemInstallerTest, OnlyTheLoadingPictureAnnouncesItself) {
-    FileItem picture = packed("ui/loading.jpg", "jpeg");
+    FileItem picture = fetched("ui/loading.jpg", "jpeg");
     picture.name = "loading_jpg";
     ASSERT_TRUE(install(picture));
-    ASSERT_TRUE(install(packed("loading_jpg.other", "jpeg")));
+    ASSERT_TRUE(install(fetched("loading_jpg.other", "jpeg")));
     EXPECT_EQ(window.messages(),
               (std::vector<RecordingWindow::Message>{{UPDATE_MSG, kUpdateLoadingPicture, 0}}));
 }
 
 TEST_F(ItemInstallerTest, AnItemWithoutDataFails) {
-    FileItem item = packed("a", "x");
+    FileItem item = fetched("a", "x");
     item.data.reset();
     EXPECT_FALSE(install(item));
     expectFailure("数据为空");
 }
 
-TEST_F(ItemInstallerTest, DataThatDoesNotUnpackFails) {
-    // LZMA carries no check sum: only data that ends early is sure to fail.
-    std::string whole = packLzmaAlone(std::string(100000, 'z'));
-    FileItem item = packed("a.bin", "");
-    item.name = "Item A";
-    item.data = memStreamOf(whole.substr(0, whole.size() / 2));
-    EXPECT_FALSE(install(item));
-    expectFailure("解包错误");
-    EXPECT_EQ(log.count("unzip Item A err"), 1);
-    EXPECT_FALSE(std::filesystem::exists(root + "a.bin"));
+TEST_F(ItemInstallerTest, ALinkAtTheItemsPlaceIsReplacedAndItsTargetIsLeftAlone) {
+    TempDir outside;
+    outside.write("system.bin", "system bytes");
+    std::filesystem::create_directory(root + "tools");
+    std::filesystem::create_symlink(outside.file("system.bin"), root + "tools/7z");
+    FileItem item = fetched("tools/7z", "item bytes");
+    item.path = "tools";
+    ASSERT_TRUE(install(item));
+    EXPECT_EQ(TempDir::read(outside.file("system.bin")), "system bytes");
+    EXPECT_FALSE(std::filesystem::is_symlink(root + "tools/7z"));
+    EXPECT_EQ(TempDir::read(root + "tools/7z"), "item bytes");
+}
+
+TEST_F(ItemInstallerTest, AFolderLinkedElsewhereBelowTheRootStillTakesItsItems) {
+    TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), root + "data");
+    FileItem item = fetched("data/map.pak", "map");
+    item.path = "data";
+    ASSERT_TRUE(install(item));
+    EXPECT_EQ(TempDir::read(elsewhere.file("map.pak")), "map");
 }
 
 TEST_F(ItemInstallerTest, ATargetThatCannotBeOpenedFails) {
     std::filesystem::create_directory(root + "taken");
-    EXPECT_FALSE(install(packed("taken", "x")));
+    EXPECT_FALSE(install(fetched("taken", "x")));
     expectFailure("更新错误,请关闭所有浏览器或注销后重试");
     EXPECT_EQ(log.count("Open file " + root + "taken err"), 1);
 }
@@ -134,6 +144,11 @@ TEST_F(ItemInstallerTest, AFileWrittenOnlyInPartFails) {
     }
     expectFailure("文件写入错误,请关闭所有浏览器或注销后重试");
     EXPECT_EQ(log.count("Write file " + root + "big.bin err"), 1);
+    EXPECT_EQ(log.count(root + "big.bin: File too large"), 1);
+    // The old file, had there been one, is untouched: nothing half-written
+    // ever stands under the item's name.
+    EXPECT_FALSE(std::filesystem::exists(root + "big.bin"));
+    EXPECT_TRUE(std::filesystem::is_empty(root));
 }
 
 struct PluginCase {

@@ -75,30 +75,16 @@ RecordState decodeInto(std::string_view bytes, RecordContents& contents) {
     return RecordState::kValid;
 }
 
-bool writeAll(FILE* handle, const void* data, size_t length) {
-    const char* bytes = static_cast<const char*>(data);
-    while (length > 0) {
-        size_t written = std::fwrite(bytes, 1, length, handle);
-        if (written == 0) {
-            return false;
-        }
-        bytes += written;
-        length -= written;
-    }
-    return true;
-}
-
-bool writeRecordFile(VFile& file, const std::string& body) {
+bool writeRecordFile(ReplacingFile& file, const std::string& body) {
     HeaderBytes header;
     const uint32_t length = static_cast<uint32_t>(body.size());
     encodeHeader(length, true, header);
-    if (!writeAll(file.handle, header, sizeof header) ||
-        !writeAll(file.handle, body.data(), body.size()) ||
-        std::fseek(file.handle, 0, SEEK_SET) != 0) {
+    if (!file.write(header, sizeof header) || !file.write(body.data(), body.size()) ||
+        std::fseek(file.handle(), 0, SEEK_SET) != 0) {
         return false;
     }
     encodeHeader(length, false, header);
-    return writeAll(file.handle, header, sizeof header) && std::fflush(file.handle) == 0;
+    return file.write(header, sizeof header);
 }
 
 }  // namespace
@@ -116,7 +102,7 @@ const char* describeRecordState(RecordState state) {
         case RecordState::kBeingWritten:
             return "the writing flag is set: a write was interrupted";
         case RecordState::kBodyTooLong:
-            return "the body length exceeds 100000 bytes";
+            return "the body length exceeds 64 MiB";
         case RecordState::kShortBody:
             return "the body is shorter than the header says";
         case RecordState::kNotWellFormed:
@@ -134,14 +120,24 @@ RecordContents decodeLocalRecord(std::string_view bytes) {
     return contents;
 }
 
-// Bytes past the longest valid record are never looked at.
+// Bytes past the body the header announces are never looked at, and a body
+// longer than any real record is not read at all.
 RecordContents inspectLocalRecord(const std::string& path) {
     VFile file;
     if (!file.open(path, VFile::kRead)) {
         return {};
     }
-    std::string bytes(kRecordHeaderLength + kMaxRecordBodyLength, '\0');
+    std::string bytes(kRecordHeaderLength, '\0');
     bytes.resize(file.readBlock(bytes.data(), bytes.size()));
+    if (bytes.size() == kRecordHeaderLength) {
+        const uint32_t length =
+            decodeHeader(reinterpret_cast<const uint8_t*>(bytes.data())).bodyLength;
+        if (length <= kMaxRecordBodyLength) {
+            bytes.resize(kRecordHeaderLength + length);
+            bytes.resize(kRecordHeaderLength +
+                         file.readBlock(bytes.data() + kRecordHeaderLength, length));
+        }
+    }
     return decodeLocalRecord(bytes);
 }
 
@@ -155,13 +151,10 @@ RecordWrite writeLocalRecord(const std::string& path, const std::vector<FileItem
         return RecordWrite::kNotWritten;
     }
     scramble(body, CEncryptClient::kSend);
-    VFile file;
-    if (!file.open(path, VFile::kCreate)) {
+    ReplacingFile file;
+    if (!file.open(path)) {
         return RecordWrite::kCannotOpen;
     }
-    bool written = writeRecordFile(file, body);
-    // Closing flushes what stdio still holds; a full disk may only show here.
-    bool closed = std::fclose(file.handle) == 0;
-    file.handle = nullptr;
-    return written && closed ? RecordWrite::kWritten : RecordWrite::kNotWritten;
+    return writeRecordFile(file, body) && file.commit() ? RecordWrite::kWritten
+                                                        : RecordWrite::kNotWritten;
 }

@@ -18,7 +18,9 @@
 // absent: every item is then checked again.
 constexpr uint16_t kRecordMagic = 2325;
 constexpr uint32_t kRecordHeaderLength = 74;
-constexpr uint32_t kMaxRecordBodyLength = 100000;
+// No real version comes near this; it keeps a damaged length from asking for
+// gigabytes.
+constexpr uint32_t kMaxRecordBodyLength = 64 * 1024 * 1024;
 
 struct RecordHeader {
     uint16_t magic = 0;
@@ -60,10 +62,12 @@ enum class RecordWrite {
     kWritten,
     kCannotOpen,
     // A write or the final flush failed, or the body would exceed
-    // kMaxRecordBodyLength. A file left behind is marked as being written.
+    // kMaxRecordBodyLength. The old record, if any, is left as it was.
     kNotWritten,
 };
 
 // Header with the writing flag set, then the body, then the header again with
-// the flag cleared, so an interrupted write is recognised on reading.
+// the flag cleared, so an interrupted write is recognised on reading. All of
+// it goes to a temporary file that then replaces the record in one step, so
+// a reader finds the old record or the new one.
 RecordWrite writeLocalRecord(const std::string& path, const std::vector<FileItem>& items);

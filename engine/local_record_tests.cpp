@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,15 +119,28 @@ TEST(LocalRecord, ADamagedRecordCountsAsAbsent) {
     EXPECT_EQ(inspectLocalRecord(dir.file("missing")).state, RecordState::kMissing);
 }
 
-TEST(LocalRecord, ARecordTooLargeForItsBufferIsNotWritten) {
+TEST(LocalRecord, AVersionOfTwentyThousandItemsIsRecorded) {
     TempDir dir;
-    std::string path = dir.write("s3ver.dat", "old");
+    std::string path = dir.file("s3ver.dat");
     std::vector<FileItem> items;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         items.push_back(itemNamed("item-with-a-long-name-" + std::to_string(i)));
     }
-    EXPECT_EQ(writeLocalRecord(path, items), RecordWrite::kNotWritten);
-    EXPECT_EQ(TempDir::read(path), "old");
+    ASSERT_EQ(writeLocalRecord(path, items), RecordWrite::kWritten);
+    std::vector<FileItem> read = readLocalRecord(path);
+    ASSERT_EQ(read.size(), items.size());
+    EXPECT_EQ(read.back().name, items.back().name);
+}
+
+TEST(LocalRecord, ALinkAtTheRecordsPlaceIsReplacedAndItsTargetIsLeftAlone) {
+    TempDir dir;
+    TempDir outside;
+    const std::string target = outside.write("passwd", "system file");
+    std::filesystem::create_symlink(target, dir.file("s3ver.dat"));
+    ASSERT_EQ(writeLocalRecord(dir.file("s3ver.dat"), {itemNamed("a")}), RecordWrite::kWritten);
+    EXPECT_EQ(TempDir::read(target), "system file");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("s3ver.dat")));
+    EXPECT_EQ(readLocalRecord(dir.file("s3ver.dat")).size(), 1u);
 }
 
 TEST(LocalRecord, AFolderThatCannotHoldTheRecordFailsToOpen) {
@@ -135,9 +149,11 @@ TEST(LocalRecord, AFolderThatCannotHoldTheRecordFailsToOpen) {
               RecordWrite::kCannotOpen);
 }
 
-TEST(LocalRecord, AFullDiskLeavesARecordMarkedAsBeingWritten) {
+TEST(LocalRecord, AFullDiskLeavesTheOldRecordWhole) {
     TempDir dir;
     std::string path = dir.file("s3ver.dat");
+    ASSERT_EQ(writeLocalRecord(path, {itemNamed("old")}), RecordWrite::kWritten);
+    const std::string old = TempDir::read(path);
     std::vector<FileItem> items;
     for (int i = 0; i < 100; ++i) {
         items.push_back(itemNamed(std::to_string(i)));
@@ -146,7 +162,8 @@ TEST(LocalRecord, AFullDiskLeavesARecordMarkedAsBeingWritten) {
         FileSizeLimit diskFull(kRecordHeaderLength + 100);
         EXPECT_EQ(writeLocalRecord(path, items), RecordWrite::kNotWritten);
     }
-    EXPECT_EQ(inspectLocalRecord(path).state, RecordState::kBeingWritten);
+    EXPECT_EQ(TempDir::read(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

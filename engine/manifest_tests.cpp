@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/channel_config.h"
 #include "engine/manifest_writer.h"
+#include "engine/xml_text.h"
 
 namespace {
 
@@ -130,6 +132,54 @@ TEST(Manifest, TextsThatAreNotWellFormedAppendNothing) {
             << text.substr(0, 80);
         EXPECT_TRUE(items.empty());
     }
+}
+
+std::string nested(const std::string& open, int levels, const std::string& inner,
+                   const std::string& close) {
+    std::string text = open;
+    for (int i = 0; i < levels; ++i) {
+        text += "<b>";
+    }
+    text += inner;
+    for (int i = 0; i < levels; ++i) {
+        text += "</b>";
+    }
+    return text + close;
+}
+
+// However the nesting is spelled, the reader counts it as the parser would;
+// a text past the limit is refused, never handed to the parser's recursion.
+TEST(Manifest, DeepNestingIsRefusedHoweverItIsSpelled) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"a quote in an element name", nested("<s3ver><a\">", 200000, "<c\"/>", "</a\"></s3ver>")},
+        {"an apostrophe in an element name",
+         nested("<s3ver><a'>", 200000, "<c'/>", "</a'></s3ver>")},
+        {"an unclosed quote in an attribute-like name",
+         nested("<s3ver><a b\"=\"x>", 200000, "", "</s3ver>")},
+        {"a byte-order mark first", nested("\xEF\xBB\xBF<s3ver>", 200000, "", "</s3ver>")},
+        {"a document type with brackets",
+         nested("<!DOCTYPE s3ver [<!ENTITY x \"[\">]><s3ver>", 200000, "", "</s3ver>")},
+    };
+    for (const auto& [name, text] : cases) {
+        std::vector<FileItem> items;
+        EXPECT_FALSE(parseManifest(text.data(), text.size(), VariantSupport::kOff, items)) << name;
+        std::string id;
+        EXPECT_FALSE(readChannelVersion(text.data(), text.size(), id)) << name;
+    }
+}
+
+TEST(Manifest, MarkupInsideValuesCommentsAndDataDoesNotCountAsNesting) {
+    const std::string inner = nested("", 100, "", "");
+    const std::string text = "<s3ver><!-- " + inner + " --><programe><![CDATA[" + inner + "]]>" +
+                             "<?pi " + inner + "?><file name=\"" + inner +
+                             "\" ver='1' file='x' path=\"a>b\"/></programe></s3ver>";
+    std::vector<FileItem> items;
+    ASSERT_TRUE(parseManifest(text.data(), text.size(), VariantSupport::kOff, items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, inner);
+    const std::string deepButAllowed = nested("<s3ver>", XmlText::kMaxDepth - 1, "", "</s3ver>");
+    EXPECT_TRUE(
+        parseManifest(deepButAllowed.data(), deepButAllowed.size(), VariantSupport::kOff, items));
 }
 
 TEST(Manifest, OnlyTheExactOpeningBytesLookLikeAManifest) {

@@ -1,25 +1,38 @@
 #include "engine/update_thread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "base/deployment_settings.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/vfile.h"
 #include "engine/archive_extraction.h"
+#include "engine/archive_unpacking.h"
+#include "engine/item_contents.h"
 #include "engine/local_record.h"
+#include "engine/protected_places.h"
 #include "engine/user_texts.h"
 #include "engine/variant_table.h"
 #include "engine/version_decision.h"
+#include "net/http_failure.h"
 #include "platform/files.h"
 
 namespace {
 
+// Far beyond any real manifest, configuration or variant table, in line with
+// the local record's own limit.
+constexpr uint64_t kMaxManifestBytes = 64 * 1024 * 1024;
 constexpr int32_t kManifestTimeoutMs = 5000;
 constexpr uint32_t kManifestAttempts = 10;
 constexpr int32_t kItemTimeoutMs = 10000;
 constexpr uint32_t kItemAttempts = 999;
+// Bytes that do not match the manifest are fetched once more: a cache on the
+// way may hold a stale copy.
+constexpr int kFetchesOfWrongContents = 2;
 
 // An archive is fetched until it arrives; the pauses keep a failing server
 // from being hammered while staying short enough not to be noticed.
@@ -34,7 +47,7 @@ bool endsWithSeparator(const std::string& text) {
 }
 
 void removeFile(const std::string& path) {
-    std::remove(platform::nativePath(path).c_str());
+    platform::removeEntry(path);
 }
 
 intptr_t kilobytes(int64_t bytes) {
@@ -44,9 +57,13 @@ intptr_t kilobytes(int64_t bytes) {
 }  // namespace
 
 UpdateThread::UpdateThread()
-    : publisherKey_(loadDeploymentSettings().publisherKey), extractorPath_(defaultExtractorPath()) {
+    : publisherKey_(loadDeploymentSettings().publisherKey),
+      extractorPath_(defaultExtractorPath()),
+      manifestAttempts_(kManifestAttempts),
+      itemAttempts_(kItemAttempts) {
     itemHttp_.callback = this;
     itemHttp_.speedTracking = true;
+    manifestHttp_.setBodyLimit(kMaxManifestBytes);
 }
 
 UpdateThread::~UpdateThread() {
@@ -122,7 +139,11 @@ void UpdateThread::thread() {
 // A folder where no lock file can be made is updated without one, as a
 // system that cannot create the named lock would.
 bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recordPath) {
-    if (!lock.open(recordPath + ".lock")) {
+    const std::string lockPath = recordPath + ".lock";
+    if (platform::entryKind(lockPath) == platform::EntryKind::kLink) {
+        removeFile(lockPath);
+    }
+    if (!lock.open(lockPath)) {
         return true;
     }
     while (!lock.tryLock()) {
@@ -143,17 +164,24 @@ void UpdateThread::work(const std::string& recordPath) {
     for (size_t i = 0; i < localItems_.size(); ++i) {
         localIndex_.emplace(localItems_[i].name, i);
     }
-    Run run{recordPath, {}, ItemInstaller(localRoot_, publisherKey_, reporter()), reporter()};
+    Run run{recordPath,
+            {},
+            ItemInstaller(localRoot_, publisherKey_, reporter()),
+            reporter(),
+            ProtectedPlaces(localRoot_, versionFile_, publisherKey_)};
+    if (!sparesProtectedPlaces(run)) {
+        return;
+    }
     if (plan(run) && installLoadingPicture(run) && installArchives(run)) {
         installRemaining(run);
     }
+    platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
 }
 
 bool UpdateThread::fetchManifest() {
     const std::string path = serverPath_ + versionFile_;
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs,
-                              attempts_ != 0 ? attempts_ : kManifestAttempts, 0, -1);
+        manifestHttp_.request(host_, path, kManifestTimeoutMs, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
@@ -166,6 +194,21 @@ bool UpdateThread::fetchManifest() {
             path.c_str());
         reporter().fail(user_text::kNotAManifest, kNotAManifest);
         return false;
+    }
+    return true;
+}
+
+// A manifest that would let an item replace the deployment's own files is
+// not trusted with anything.
+bool UpdateThread::sparesProtectedPlaces(const Run& run) {
+    for (const FileItem& item : remoteItems_) {
+        const std::string place = comparablePath(item.path + "/" + localFileName(item));
+        if (const char* reason = run.places.reasonFor(place)) {
+            log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(), place.c_str(),
+                reason);
+            run.reporter.fail(user_text::kNotAManifest, kNotAManifest);
+            return false;
+        }
     }
     return true;
 }
@@ -214,8 +257,7 @@ bool UpdateThread::chooseVariantOf(FileItem& item) {
 bool UpdateThread::loadVariantTable(const std::string& verdata) {
     const std::string path = variantFolder(verdata) + "config.ini";
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs,
-                              attempts_ != 0 ? attempts_ : kManifestAttempts, 0, -1);
+        manifestHttp_.request(host_, path, kManifestTimeoutMs, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
         reporter().fail(user_text::kFetchFailed, kFailedLater);
@@ -244,7 +286,7 @@ bool UpdateThread::installLoadingPicture(Run& run) {
     if (stopRequested) {
         return false;
     }
-    if (!fetchItem(*picture)) {
+    if (fetchItem(*picture) != Fetch::kFetched) {
         run.reporter.fail(user_text::kFetchFailed, kFailedLater);
         return false;
     }
@@ -268,15 +310,27 @@ bool UpdateThread::installArchives(Run& run) {
     return true;
 }
 
+// The archive is written to the engine's working folder, never to a place of
+// its own in the root, and unpacked from there.
 bool UpdateThread::installArchive(Run& run, FileItem& item) {
-    if (!fetchArchiveUntilStopped(item)) {
+    const Fetch fetched = fetchArchiveUntilStopped(item);
+    if (fetched == Fetch::kFailed) {
         return false;
     }
+    if (fetched == Fetch::kRefused) {
+        run.reporter.fail(user_text::kFetchFailed, kFailedLater);
+        writeRecord(run);
+        return true;
+    }
     run.reporter.post(kUpdatePresentKB, kilobytes(decimalValue(item.size)));
-    if (run.installer.install(item)) {
+    FileItem delivered = item;
+    delivered.path = engineWorkFolder(localRoot_).substr(localRoot_.size());
+    delivered.init = false;
+    if (run.installer.install(delivered)) {
         item.data.reset();
-        const std::string archive = targetPath(localRoot_, item);
-        if (extractArchive(extractorPath_, archive, "", localRoot_)) {
+        const std::string archive = targetPath(localRoot_, delivered);
+        ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places);
+        if (unpacker.unpack(archive, item.name)) {
             record(item);
         } else {
             run.reporter.fail(user_text::kUnpack, kFailedLater);
@@ -287,18 +341,21 @@ bool UpdateThread::installArchive(Run& run, FileItem& item) {
     return true;
 }
 
-bool UpdateThread::fetchArchiveUntilStopped(FileItem& item) {
+// Transient failures are tried again until they pass or the run is stopped;
+// an archive that cannot be what the manifest says is given up at once.
+UpdateThread::Fetch UpdateThread::fetchArchiveUntilStopped(FileItem& item) {
     uint32_t pause = kFirstRetryPauseMs;
     while (!stopRequested) {
-        if (fetchItem(item)) {
-            return true;
+        const Fetch fetched = fetchItem(item);
+        if (fetched != Fetch::kFailed) {
+            return fetched;
         }
         if (waitForStop(pause)) {
             break;
         }
         pause = std::min(pause * 2, kLongestRetryPauseMs);
     }
-    return false;
+    return Fetch::kFailed;
 }
 
 void UpdateThread::installRemaining(Run& run) {
@@ -308,16 +365,22 @@ void UpdateThread::installRemaining(Run& run) {
         if (stopRequested) {
             return;
         }
-        if (!fetchItem(run.queue[i])) {
+        if (fetchItem(run.queue[i]) != Fetch::kFetched) {
             run.reporter.fail(user_text::kFetchFailed, kFailedLater);
+            return;
+        }
+        if (!stage(run, run.queue[i], static_cast<size_t>(i))) {
             return;
         }
     }
     if (count > 0) {
         removeFile(run.recordPath);
     }
+    // A failure still records what is in place, so the next run fetches only
+    // what is missing.
     for (FileItem& item : run.queue) {
         if (!run.installer.install(item)) {
+            writeRecord(run);
             return;
         }
         record(std::move(item));
@@ -328,23 +391,50 @@ void UpdateThread::installRemaining(Run& run) {
     run.reporter.post(kUpdateDone, 0);
 }
 
-// A failed fetch is logged here; the caller decides what it means.
-bool UpdateThread::fetchItem(FileItem& item) {
-    const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
-    RefPtr<MemStream> data = itemHttp_.request(host_, path, kItemTimeoutMs,
-                                               attempts_ != 0 ? attempts_ : kItemAttempts, 0, -1);
-    if (!data) {
-        log(MAIN, ERR, "install file item %s err", item.name.c_str());
+// Fetched items wait on the disk, in the working folder inside the root, so
+// memory holds one item at a time and the final move is a rename.
+bool UpdateThread::stage(const Run& run, FileItem& item, size_t index) {
+    const std::string path = engineWorkFolder(localRoot_) + "staged-" + std::to_string(index);
+    ReplacingFile file;
+    if (!file.open(path) || !file.write(item.data->data(), item.data->size()) || !file.commit()) {
+        log(RES, ERR, "Write file %s err", path.c_str());
+        log(RES, ERR, "%s: %s", path.c_str(), std::strerror(errno));
+        run.reporter.fail(user_text::kWrite, kFailedLater);
         return false;
     }
-    item.data = data;
+    item.data.reset();
+    item.staged = path;
     return true;
+}
+
+// A failed fetch is logged here; the caller decides what it means. The
+// server is held to the item's bound before the first byte, and what arrives
+// must unpack to the size and MD5 the manifest gives.
+UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item) {
+    const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
+    for (int fetches = 0; fetches < kFetchesOfWrongContents; ++fetches) {
+        itemHttp_.setBodyLimit(bodyLimitOf(item));
+        RefPtr<MemStream> delivered =
+            itemHttp_.request(host_, path, kItemTimeoutMs, itemAttempts_, 0, -1);
+        if (!delivered) {
+            log(MAIN, ERR, "install file item %s err", item.name.c_str());
+            log(MAIN, ERR, "Item %s: %s", item.name.c_str(), itemHttp_.lastFailureText().c_str());
+            return itemHttp_.lastFailure() == HttpFailure::kPermanent ? Fetch::kRefused
+                                                                      : Fetch::kFailed;
+        }
+        if (checkContents(item, delivered, item.data) == ContentsCheck::kGood) {
+            return Fetch::kFetched;
+        }
+    }
+    log(MAIN, ERR, "install file item %s err", item.name.c_str());
+    return Fetch::kRefused;
 }
 
 // Installed data is not needed again; dropping it keeps only the items not
 // yet written in memory.
 void UpdateThread::record(FileItem item) {
     item.data.reset();
+    item.staged.clear();
     auto found = localIndex_.find(item.name);
     if (found != localIndex_.end()) {
         localItems_[found->second] = std::move(item);

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "engine/file_item.h"
 #include "engine/item_installer.h"
 #include "engine/manifest.h"
+#include "engine/protected_places.h"
 #include "engine/update_messages.h"
 #include "net/vhttp.h"
 #include "platform/file_lock.h"
@@ -24,7 +26,8 @@
 //
 // Order of work: the loading picture first, then the archives one at a time
 // (fetched, extracted, recorded), then every other changed file, all fetched
-// into memory before the first is written. The local record is deleted
+// and staged in the engine's working folder inside the root before the first
+// is moved into place. The local record is deleted
 // before that last writing starts and written again after it, so a run that
 // dies in between leaves every item to be checked again.
 //
@@ -50,9 +53,19 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // The public key that delivered plug-ins must be signed with; the
     // deployment settings' publisher key unless set.
     void setPublisherKey(const std::string& path) { publisherKey_ = path; }
-    // Attempts of every fetch; 0 keeps the program's own counts.
-    void setAttempts(uint32_t attempts) { attempts_ = attempts; }
+    // Attempts of every fetch, instead of the program's own counts.
+    void setAttempts(uint32_t attempts) {
+        manifestAttempts_ = attempts;
+        itemAttempts_ = attempts;
+    }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
+    // Replaces the HTTP clients' pauses between attempts, and the attempts
+    // each item gets, so tests of failing servers run fast.
+    void setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
+        itemHttp_.setRetrySleepForTesting(sleep);
+        manifestHttp_.setRetrySleepForTesting(sleep);
+    }
+    void setItemAttemptsForTesting(uint32_t attempts) { itemAttempts_ = attempts; }
 
     // Starts a run on a new thread.
     void start();
@@ -82,10 +95,15 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
         std::vector<FileItem> queue;
         ItemInstaller installer;
         UpdateReporter reporter;
+        ProtectedPlaces places;
     };
+    // kFailed may pass on another try; kRefused will not: the server refused
+    // the item for good, or twice sent bytes that cannot be it.
+    enum class Fetch { kFetched, kFailed, kRefused };
 
     void work(const std::string& recordPath);
     bool fetchManifest();
+    bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
     bool chooseVariantOf(FileItem& item);
     bool loadVariantTable(const std::string& verdata);
@@ -93,8 +111,9 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool installArchives(Run& run);
     bool installArchive(Run& run, FileItem& item);
     void installRemaining(Run& run);
-    bool fetchItem(FileItem& item);
-    bool fetchArchiveUntilStopped(FileItem& item);
+    Fetch fetchItem(FileItem& item);
+    bool stage(const Run& run, FileItem& item, size_t index);
+    Fetch fetchArchiveUntilStopped(FileItem& item);
     void record(FileItem item);
     void writeRecord(const Run& run);
     bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
@@ -120,7 +139,8 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
     std::string extractorPath_;
-    uint32_t attempts_ = 0;
+    uint32_t manifestAttempts_;
+    uint32_t itemAttempts_;
 
     ErrorText errorText_;
 

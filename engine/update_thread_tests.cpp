@@ -53,6 +53,7 @@ class UpdateThreadTest : public ::testing::Test {
         engine.setLocalRoot(dir.path());
         engine.setWindow(&window);
         engine.setPublisherKey(TestPublisher::instance().publicKey());
+        engine.setRetrySleepForTesting([](uint32_t) {});
     }
 
     // Runs the engine against a server that plays these replies to its
@@ -115,32 +116,36 @@ class FullVersion : public UpdateThreadTest {
         archiveBytes = TempDir::read(source.file("base.7z"));
 
         FileItem picture = item("loading_jpg", "ui/Loading.JPG");
-        picture.size = "1024";
+        picture.size = std::to_string(jpegBytes.size());
         FileItem archive = item("base", "packs/base.7z");
         archive.unzip = "1";
         archive.igorneFile = "1";
-        archive.size = std::to_string(2 * 1024);
+        archive.size = std::to_string(archiveBytes.size());
         FileItem packed = item("map", "data/map.pak", 3);
         packed.path = "data";
-        packed.check = md5Of("map bytes");
-        packed.size = std::to_string(3 * 1024);
+        packed.check = md5Of(mapBytes);
+        packed.size = std::to_string(mapBytes.size());
         FileItem raw = item("notes", "notes.txt");
         raw.unzip = "raw";
-        raw.size = std::to_string(4 * 1024);
+        raw.size = std::to_string(notesBytes.size());
         items = {packed, picture, archive, raw};
         replies = versionReplies();
     }
 
     Replies versionReplies() const {
         return {ServerScript::reply(httpOk(manifestOf(items))),
-                ServerScript::reply(httpOk(packLzmaAlone("jpeg bytes"))),
+                ServerScript::reply(httpOk(packLzmaAlone(jpegBytes))),
                 ServerScript::reply(httpOk(archiveBytes)),
-                ServerScript::reply(httpOk(packLzmaAlone("map bytes"))),
-                ServerScript::reply(httpOk("notes bytes"))};
+                ServerScript::reply(httpOk(packLzmaAlone(mapBytes))),
+                ServerScript::reply(httpOk(notesBytes))};
     }
 
     std::string md5Of(const std::string& bytes) { return md5OfFile(scratch.write("md5", bytes)); }
 
+    // The archive is smaller than a KiB; the others count whole KiBs.
+    const std::string jpegBytes = std::string(1024, 'j');
+    const std::string mapBytes = std::string(3 * 1024, 'm');
+    const std::string notesBytes = std::string(4 * 1024, 'n');
     TempDir scratch;
     std::string archiveBytes;
     std::vector<FileItem> items;
@@ -149,10 +154,10 @@ class FullVersion : public UpdateThreadTest {
 
 TEST_F(FullVersion, InstallsThePictureTheArchivesAndTheRestInThatOrder) {
     run(replies);
-    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 10},
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 8},
                                     {kUpdatePresentKB, 0},
                                     {kUpdateLoadingPicture, 0},
-                                    {kUpdatePresentKB, 2},
+                                    {kUpdatePresentKB, 0},
                                     {kUpdateItem, kItemOf2 + 1},
                                     {kUpdateItem, kItemOf2 + 2},
                                     {kUpdateDone, 0}}));
@@ -162,12 +167,14 @@ TEST_F(FullVersion, InstallsThePictureTheArchivesAndTheRestInThatOrder) {
     EXPECT_EQ(requestLine(3), "GET /game/v1/data/map.pak HTTP/1.1");
     EXPECT_EQ(requestLine(4), "GET /game/v1/notes.txt HTTP/1.1");
 
-    EXPECT_EQ(TempDir::read(dir.file("loading.jpg")), "jpeg bytes");
+    EXPECT_EQ(TempDir::read(dir.file("loading.jpg")), jpegBytes);
     EXPECT_EQ(TempDir::read(dir.file("maps/m1.map")), "map one");
     EXPECT_EQ(TempDir::read(dir.file("readme.txt")), "read me");
     EXPECT_FALSE(fs::exists(dir.file("base.7z")));
-    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), "map bytes");
-    EXPECT_EQ(TempDir::read(dir.file("notes.txt")), "notes bytes");
+    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), mapBytes);
+    EXPECT_EQ(TempDir::read(dir.file("notes.txt")), notesBytes);
+    // Nothing of the engine's own work stays behind.
+    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"loading_jpg", "base", "map", "notes"}));
     // Each item's transfer reported its progress up to the whole.
     auto all = window.messages();
@@ -193,15 +200,15 @@ TEST_F(FullVersion, ADamagedFileIsFetchedAgain) {
     dir.write("data/map.pak", "damaged");
     window.clear();
     run({ServerScript::reply(httpOk(manifestOf(items))),
-         ServerScript::reply(httpOk(packLzmaAlone("map bytes")))});
-    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 10},
-                                    {kUpdatePresentKB, 7},
+         ServerScript::reply(httpOk(packLzmaAlone(mapBytes)))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 8},
+                                    {kUpdatePresentKB, 5},
                                     {kUpdateLoadingPicture, 0},
                                     {kUpdateItem, 65536 + 1},
                                     {kUpdateDone, 0}}));
-    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), "map bytes");
+    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), mapBytes);
     EXPECT_EQ(log.count("check fileitem replace:map, file md5:" + md5Of("damaged") +
-                        ", remote md5:" + md5Of("map bytes")),
+                        ", remote md5:" + md5Of(mapBytes)),
               1);
 }
 
@@ -217,7 +224,11 @@ TEST_F(FullVersion, ARecordLeftHalfWrittenMakesEverythingNew) {
 }
 
 TEST_F(FullVersion, AServerThatDropsInTheMiddleOfAnItemIsResumed) {
-    const std::string body = packLzmaAlone(std::string(20000, 'm'));
+    const std::string contents(20000, 'm');
+    items[0].check = md5Of(contents);
+    items[0].size = std::to_string(contents.size());
+    replies[0] = ServerScript::reply(httpOk(manifestOf(items)));
+    const std::string body = packLzmaAlone(contents);
     const std::string reply = httpOk(body);
     const size_t headLength = reply.size() - body.size();
     const size_t bodySent = body.size() / 2;
@@ -226,7 +237,7 @@ TEST_F(FullVersion, AServerThatDropsInTheMiddleOfAnItemIsResumed) {
                    ServerScript::reply(httpPartial(body.substr(bodySent), bodySent, body.size())));
     run(replies);
     EXPECT_EQ(messages().back(), kDone);
-    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), std::string(20000, 'm'));
+    EXPECT_EQ(TempDir::read(dir.file("data/map.pak")), contents);
     EXPECT_NE(server->received(4).find("Range: bytes=" + std::to_string(bodySent) + "-"),
               std::string::npos);
 }
@@ -239,33 +250,70 @@ TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched
     window.clear();
     run({ServerScript::reply(httpOk(manifestOf(items))),
          ServerScript::reply(httpStatus(404, "Not Found"))});
-    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 10},
-                                    {kUpdatePresentKB, 3},
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 8},
+                                    {kUpdatePresentKB, 1},
                                     {kUpdateLoadingPicture, 0},
                                     {kUpdateItem, kItemOf2 + 1},
                                     {kUpdateFailed, kFailedLater}}));
     EXPECT_EQ(engine.errorText(), "下载版本错误");
     EXPECT_EQ(log.count("install file item map err"), 1);
     EXPECT_EQ(TempDir::read(record()), recordBytes);
+    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
 }
 
-TEST_F(FullVersion, AFailedInstallationInTheLastPhaseLeavesNoRecord) {
-    std::string packed = packLzmaAlone(std::string(100000, 'x'));
-    std::string corrupt = packed.substr(0, packed.size() / 2);
-    replies[3] = ServerScript::reply(httpOk(corrupt));
+TEST_F(FullVersion, AFailedInstallationRecordsWhatIsInPlace) {
     run(replies);
-    EXPECT_EQ(messages().back(), kFailed);
-    EXPECT_EQ(engine.errorText(), "解包错误");
-    EXPECT_FALSE(fs::exists(record()));
-
-    // The next run knows of nothing installed and checks every item again.
+    items[0].version = 4;  // map
+    items[3].version = 2;  // notes
+    items[3].size = "5";
+    const std::string recordBefore = TempDir::read(record());
+    // A folder stands where the map goes: it cannot be installed.
+    fs::remove(dir.file("data/map.pak"));
+    fs::create_directory(dir.file("data/map.pak"));
     window.clear();
-    UpdateThread again;
-    again.setLocalRoot(dir.path());
-    again.setWindow(&window);
-    run(versionReplies(), again);
-    EXPECT_EQ(server->connectionCount(), 5);
-    EXPECT_EQ(messages().back(), kDone);
+    run({ServerScript::reply(httpOk(manifestOf({items[3], items[0]}))),
+         ServerScript::reply(httpOk("notes")),
+         ServerScript::reply(httpOk(packLzmaAlone(mapBytes)))});
+    EXPECT_EQ(messages().back(), kFailed);
+    EXPECT_EQ(TempDir::read(dir.file("notes.txt")), "notes");
+    auto recorded = readLocalRecord(record());
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[2].name, "map");
+    EXPECT_EQ(recorded[2].version, 3);  // the old one, which the next run replaces
+    EXPECT_EQ(recorded[3].name, "notes");
+    EXPECT_EQ(recorded[3].version, 2);
+    EXPECT_NE(TempDir::read(record()), recordBefore);
+}
+
+TEST_F(FullVersion, ContentsThatAreNotTheManifestsAreFetchedOnceMoreThenRefused) {
+    std::string packed = packLzmaAlone(std::string(100000, 'x'));
+    const std::pair<const char*, std::string> cases[] = {
+        {"does not unpack", packed.substr(0, packed.size() / 2)},
+        {"wrong size", packLzmaAlone(mapBytes + "m")},
+        {"wrong MD5", packLzmaAlone(std::string(mapBytes.size(), 'w'))},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        TempDir root;
+        UpdateThread fresh;
+        fresh.setLocalRoot(root.path());
+        fresh.setWindow(&window);
+        window.clear();
+        Replies bad = replies;
+        bad[3] = ServerScript::reply(httpOk(body));
+        bad.insert(bad.begin() + 4, ServerScript::reply(httpOk(body)));
+        run(bad, fresh);
+        EXPECT_EQ(messages().back(), kFailed);
+        EXPECT_EQ(fresh.errorText(), "下载版本错误");
+        EXPECT_EQ(server->connectionCount(), 5);
+        EXPECT_FALSE(fs::exists(root.file("data/map.pak")));
+        EXPECT_FALSE(fs::exists(root.file("notes.txt")));
+        std::vector<std::string> names;
+        for (const FileItem& recorded : readLocalRecord(root.file("s3ver.dat"))) {
+            names.push_back(recorded.name);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"loading_jpg", "base"}));
+    }
 }
 
 TEST_F(UpdateThreadTest, AManifestThatCannotBeFetchedFailsWithStage1) {
@@ -315,13 +363,14 @@ TEST_F(UpdateThreadTest, AQueueOfOnlyThePictureDoesNotWriteTheRecord) {
 }
 
 TEST_F(UpdateThreadTest, AFailedPictureInstallationIsReportedAndTheRunGoesOn) {
+    fs::create_directory(dir.file("loading.jpg"));
     run({ServerScript::reply(
              httpOk(manifestOf({item("loading_jpg", "loading.jpg"), item("a", "a")}))),
-         ServerScript::reply(httpOk("not packed")),
+         ServerScript::reply(httpOk(packLzmaAlone("jpeg"))),
          ServerScript::reply(httpOk(packLzmaAlone("a")))});
     EXPECT_EQ(messages(),
               (Messages{{kUpdateFailed, kFailedLater}, {kUpdateItem, 65536 + 1}, kDone}));
-    EXPECT_EQ(engine.errorText(), "解包错误");
+    EXPECT_EQ(engine.errorText(), "更新错误,请关闭所有浏览器或注销后重试");
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"a"}));
 }
 
@@ -335,6 +384,92 @@ TEST_F(UpdateThreadTest, ItemsThatCouldLeaveTheFolderAreNeverFetched) {
     EXPECT_EQ(server->connectionCount(), 2);
     EXPECT_EQ(requestLine(1), "GET /game/v1/ok.txt HTTP/1.1");
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(UpdateThreadTest, AManifestReachingForTheDeploymentsOwnFilesIsRefused) {
+    dir.write("keys/publisher.pem", "key");
+    engine.setPublisherKey(dir.file("keys/publisher.pem"));
+    auto placed = [](const char* name, const char* file, const char* path) {
+        FileItem made = item(name, file);
+        made.path = path;
+        return made;
+    };
+    const std::pair<FileItem, std::string> cases[] = {
+        {placed("settings", "Settings.INI", ""),
+         "settings.ini would replace the deployment settings"},
+        {placed("key", "x/publisher.pem", "Keys\\"),
+         "keys/publisher.pem would replace the publisher key"},
+        {placed("extractor", "7z", "7-zip"), "7-zip/7z would replace the extractor"},
+        {placed("record", "s3ver.DAT", "./"), "s3ver.dat would replace the local record"},
+        {placed("lock", "s3ver.dat.lock", ""),
+         "s3ver.dat.lock would replace the local record's lock"},
+        {placed("work", "x", ".vela-work/a"),
+         ".vela-work/a/x would replace the engine's working folder"},
+    };
+    for (const auto& [refused, line] : cases) {
+        SCOPED_TRACE(refused.name);
+        window.clear();
+        log.clear();
+        run({ServerScript::reply(httpOk(manifestOf({item("fine", "fine.txt"), refused}))),
+             ServerScript::reply(httpOk(packLzmaAlone("fine")))});
+        EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kNotAManifest}}));
+        EXPECT_EQ(log.count("Refused item " + refused.name + ": " + line), 1);
+        EXPECT_EQ(server->connectionCount(), 1);
+        EXPECT_FALSE(fs::exists(dir.file("fine.txt")));
+    }
+    EXPECT_EQ(TempDir::read(dir.file("keys/publisher.pem")), "key");
+}
+
+TEST_F(UpdateThreadTest, ALinkAtAnItemsPlaceIsReplacedAndItsTargetIsLeftAlone) {
+    TempDir outside;
+    const std::string victim = outside.write("system-tool", "system bytes");
+    fs::create_directory(dir.file("tools"));
+    fs::create_symlink(victim, dir.file("tools/helper"));
+    FileItem helper = item("helper", "tools/helper");
+    helper.path = "tools";
+    run({ServerScript::reply(httpOk(manifestOf({helper}))),
+         ServerScript::reply(httpOk(packLzmaAlone("item bytes")))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(victim), "system bytes");
+    EXPECT_FALSE(fs::is_symlink(dir.file("tools/helper")));
+    EXPECT_EQ(TempDir::read(dir.file("tools/helper")), "item bytes");
+}
+
+TEST_F(UpdateThreadTest, ABodyPastTheItemsBoundIsRefusedWithoutEndlessRetries) {
+    FileItem small = item("small", "small.dat");
+    small.size = "10";
+    FileItem archiveItem = item("pack", "pack.7z");
+    archiveItem.unzip = "1";
+    archiveItem.igorneFile = "1";
+    archiveItem.size = "10";
+    std::vector<std::string> endless(40, std::string(4096, 'z'));
+    run({ServerScript::reply(httpOk(manifestOf({archiveItem, small}))),
+         ServerScript::reply(httpOk(std::string(100, 'a'))),
+         ServerScript::reply(httpChunked(endless))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 0},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateLoadingPicture, 0},
+                                    {kUpdateFailed, kFailedLater},
+                                    {kUpdateItem, 65536 + 1},
+                                    {kUpdateFailed, kFailedLater}}));
+    EXPECT_EQ(engine.errorText(), "下载版本错误");
+    EXPECT_EQ(server->connectionCount(), 3);
+    EXPECT_EQ(log.count("install file item pack err"), 1);
+    EXPECT_EQ(log.count("install file item small err"), 1);
+    EXPECT_TRUE(recordedNames().empty());
+    EXPECT_FALSE(fs::exists(dir.file("small.dat")));
+    EXPECT_FALSE(fs::exists(dir.file("pack.7z")));
+}
+
+TEST_F(UpdateThreadTest, AnEmptyItemIsFetchedAndInstalled) {
+    FileItem empty = item("empty", "empty.txt");
+    empty.unzip = "raw";
+    empty.size = "0";
+    dir.write("empty.txt", "old");
+    run({ServerScript::reply(httpOk(manifestOf({empty}))), ServerScript::reply(httpOk(""))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("empty.txt")), "");
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"empty"}));
 }
 
 TEST_F(UpdateThreadTest, TheRecordKeepsItemsThatLeftTheManifest) {
@@ -413,8 +548,9 @@ TEST_F(Archives, AnArchiveThatDoesNotExtractIsAFailedInstallation) {
                                     {kUpdateItem, 65536 + 1},
                                     {kUpdateDone, 0}}));
     EXPECT_EQ(engine.errorText(), "解包错误");
-    EXPECT_EQ(log.count("extract7z exit status:2"), 1);
+    EXPECT_EQ(log.count("Archive broken cannot be listed"), 1);
     EXPECT_FALSE(fs::exists(dir.file("broken.7z")));
+    EXPECT_FALSE(fs::exists(dir.file(".vela-work/broken.7z")));
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"x"}));
 }
 
@@ -430,11 +566,74 @@ TEST_F(Archives, AnExtractorThatCannotStartIsAFailedInstallation) {
     EXPECT_TRUE(recordedNames().empty());
 }
 
+// The names in the root, the engine's lock and record aside.
+std::vector<std::string> delivered(const TempDir& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+        std::string name = fs::relative(entry.path(), root.path()).string();
+        if (name != "s3ver.dat" && name != "s3ver.dat.lock") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
+    TempDir outside;
+    const std::string victim = outside.write("victim.txt", "untouched");
+    struct HostileCase {
+        const char* name;
+        HostileEntry kind;
+        std::string logLine;
+    };
+    const HostileCase cases[] = {
+        {"parent folder", HostileEntry::kParentFolder,
+         "Archive bad refused: entry ../evil.txt leaves the folder"},
+        {"absolute path", HostileEntry::kAbsolutePath, "leaves the folder"},
+        {"link", HostileEntry::kLink, "Archive bad refused: entry link is a link or a device"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        UpdateThread fresh;
+        fresh.setLocalRoot(root.path());
+        fresh.setWindow(&window);
+        window.clear();
+        log.clear();
+        run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),
+             ServerScript::reply(httpOk(hostileArchive(c.kind, victim)))},
+            fresh);
+        EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0},
+                                        {kUpdatePresentKB, 0},
+                                        {kUpdateFailed, kFailedLater},
+                                        {kUpdateDone, 0}}));
+        EXPECT_EQ(fresh.errorText(), "解包错误");
+        auto texts = log.texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& text) {
+                                    return text.find(c.logLine) != std::string::npos;
+                                }),
+                  1);
+        EXPECT_TRUE(delivered(root).empty()) << ::testing::PrintToString(delivered(root));
+        EXPECT_EQ(TempDir::read(victim), "untouched");
+    }
+}
+
+TEST_F(Archives, AnEntryOnTheDeploymentsOwnFilesFailsTheArchive) {
+    run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),
+         ServerScript::reply(httpOk(archiveOf("7-Zip/7z", "not an extractor")))});
+    EXPECT_EQ(messages()[2], kFailed);
+    EXPECT_EQ(log.count("Archive bad refused: entry 7-Zip would replace the extractor"), 1);
+    EXPECT_TRUE(delivered(dir).empty());
+}
+
 TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {
     server = std::make_unique<ScriptedServer>(
         Replies{ServerScript::reply(httpOk(manifestOf({archive("a", "a.7z")}))),
                 ServerScript::reply(httpStatus(503, "Busy"))});
     engine.setServer(server->hostPort() + "/game/v1");
+    engine.setItemAttemptsForTesting(1);
     const auto started = Clock::now();
     engine.start();
     ASSERT_TRUE(server->waitForConnections(4, 5000));

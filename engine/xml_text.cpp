@@ -8,60 +8,180 @@
 
 namespace {
 
-// Index just past the first occurrence of terminator at or after from, or the
-// end of the text.
-size_t skipPast(std::string_view text, size_t from, std::string_view terminator) {
-    size_t at = text.find(terminator, from);
-    return at == std::string_view::npos ? text.size() : at + terminator.size();
-}
+using Tables = rapidxml::internal::lookup_tables<0>;
 
-// Index just past the '>' that closes a start or end tag opened before from,
-// skipping quoted values; selfClosing tells whether it was "/>".
-size_t skipTag(std::string_view text, size_t from, bool& selfClosing) {
-    char quote = 0;
-    for (size_t at = from; at < text.size(); ++at) {
-        char c = text[at];
-        if (quote) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            selfClosing = at > from && text[at - 1] == '/';
-            return at + 1;
+// Reads the structure of a text exactly as the XML parser reads it with its
+// default flags (same character classes from the parser's own tables, same
+// order of decisions), but in a loop with a depth counter instead of
+// recursion. A text it reads to the end within the depth is one the parser
+// reads without going deeper; anything it cannot read the parser would
+// refuse as well.
+class StructureReader {
+  public:
+    enum class Verdict { kFits, kTooDeep, kMalformed };
+
+    StructureReader(const char* text, int maxDepth)
+        : at_(reinterpret_cast<const unsigned char*>(text)), maxDepth_(maxDepth) {}
+
+    Verdict read() {
+        if (at_[0] == 0xEF && at_[1] == 0xBB && at_[2] == 0xBF) {
+            at_ += 3;
         }
-    }
-    selfClosing = false;
-    return text.size();
-}
-
-}  // namespace
-
-bool nestsDeeperThan(const char* data, size_t length, int maxDepth) {
-    std::string_view text(data, length);
-    int depth = 0;
-    size_t at = 0;
-    while ((at = text.find('<', at)) != std::string_view::npos) {
-        std::string_view rest = text.substr(at);
-        if (rest.starts_with("<!--")) {
-            at = skipPast(text, at + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            at = skipPast(text, at + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            at = skipPast(text, at + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            at = skipPast(text, at + 2, ">");
-        } else {
-            bool closing = rest.starts_with("</");
-            bool selfClosing = false;
-            at = skipTag(text, at + 1, selfClosing);
-            if (closing) {
-                --depth;
-            } else if (!selfClosing && ++depth > maxDepth) {
-                return true;
+        for (;;) {
+            skipWhile(Tables::lookup_whitespace);
+            if (depth_ == 0) {
+                if (*at_ == 0) {
+                    return Verdict::kFits;
+                }
+                if (*at_ != '<') {
+                    return Verdict::kMalformed;
+                }
+            } else if (*at_ == 0) {
+                return Verdict::kMalformed;
+            } else if (*at_ != '<') {
+                skipWhile(Tables::lookup_text);
+                continue;
+            }
+            ++at_;
+            Verdict verdict = depth_ > 0 && *at_ == '/' ? closeElement() : readNode();
+            if (verdict != Verdict::kFits) {
+                return verdict;
             }
         }
     }
-    return false;
+
+  private:
+    void skipWhile(const unsigned char* table) {
+        while (table[*at_]) {
+            ++at_;
+        }
+    }
+
+    // Moves past the next occurrence of terminator; false at the end of data.
+    bool skipPast(const char* terminator) {
+        const size_t length = std::strlen(terminator);
+        while (std::memcmp(at_, terminator, length) != 0) {
+            if (*at_ == 0) {
+                return false;
+            }
+            ++at_;
+        }
+        at_ += length;
+        return true;
+    }
+
+    bool startsWith(const char* prefix) const {
+        return std::memcmp(at_, prefix, std::strlen(prefix)) == 0;
+    }
+
+    Verdict closeElement() {
+        ++at_;
+        skipWhile(Tables::lookup_node_name);
+        skipWhile(Tables::lookup_whitespace);
+        if (*at_ != '>') {
+            return Verdict::kMalformed;
+        }
+        ++at_;
+        --depth_;
+        return Verdict::kFits;
+    }
+
+    // After '<': a declaration or processing instruction, a comment, CDATA,
+    // a document type, another "<!" node, or an element.
+    Verdict readNode() {
+        if (*at_ == '?') {
+            ++at_;
+            return skipPast("?>") ? Verdict::kFits : Verdict::kMalformed;
+        }
+        if (*at_ != '!') {
+            return readElement();
+        }
+        if (startsWith("!--")) {
+            at_ += 3;
+            return skipPast("-->") ? Verdict::kFits : Verdict::kMalformed;
+        }
+        if (startsWith("![CDATA[")) {
+            at_ += 8;
+            return skipPast("]]>") ? Verdict::kFits : Verdict::kMalformed;
+        }
+        if (startsWith("!DOCTYPE") && Tables::lookup_whitespace[at_[8]]) {
+            at_ += 9;
+            return readDocumentType();
+        }
+        ++at_;
+        return skipPast(">") ? Verdict::kFits : Verdict::kMalformed;
+    }
+
+    Verdict readDocumentType() {
+        while (*at_ != '>') {
+            if (*at_ == 0) {
+                return Verdict::kMalformed;
+            }
+            if (*at_ == '[') {
+                ++at_;
+                for (int brackets = 1; brackets > 0; ++at_) {
+                    if (*at_ == 0) {
+                        return Verdict::kMalformed;
+                    }
+                    brackets += *at_ == '[' ? 1 : *at_ == ']' ? -1 : 0;
+                }
+            } else {
+                ++at_;
+            }
+        }
+        ++at_;
+        return Verdict::kFits;
+    }
+
+    Verdict readElement() {
+        const unsigned char* name = at_;
+        skipWhile(Tables::lookup_node_name);
+        if (at_ == name) {
+            return Verdict::kMalformed;
+        }
+        skipWhile(Tables::lookup_whitespace);
+        while (Tables::lookup_attribute_name[*at_]) {
+            skipWhile(Tables::lookup_attribute_name);
+            skipWhile(Tables::lookup_whitespace);
+            if (*at_ != '=') {
+                return Verdict::kMalformed;
+            }
+            ++at_;
+            skipWhile(Tables::lookup_whitespace);
+            const unsigned char quote = *at_;
+            if (quote != '"' && quote != '\'') {
+                return Verdict::kMalformed;
+            }
+            ++at_;
+            while (*at_ != quote && *at_ != 0) {
+                ++at_;
+            }
+            if (*at_ != quote) {
+                return Verdict::kMalformed;
+            }
+            ++at_;
+            skipWhile(Tables::lookup_whitespace);
+        }
+        if (*at_ == '>') {
+            ++at_;
+            return ++depth_ > maxDepth_ ? Verdict::kTooDeep : Verdict::kFits;
+        }
+        if (at_[0] == '/' && at_[1] == '>') {
+            at_ += 2;
+            return Verdict::kFits;
+        }
+        return Verdict::kMalformed;
+    }
+
+    const unsigned char* at_;
+    int depth_ = 0;
+    const int maxDepth_;
+};
+
+}  // namespace
+
+bool nestsDeeperThan(const char* text, int maxDepth) {
+    return StructureReader(text, maxDepth).read() != StructureReader::Verdict::kFits;
 }
 
 XmlText::XmlText() : document_(std::make_unique<rapidxml::xml_document<>>()) {}
@@ -70,11 +190,11 @@ XmlText::~XmlText() = default;
 
 bool XmlText::parse(const char* text, size_t length) {
     document_->clear();
-    if (nestsDeeperThan(text, length, kMaxDepth)) {
-        return false;
-    }
     buffer_.assign(text, text + length);
     buffer_.push_back('\0');
+    if (nestsDeeperThan(buffer_.data(), kMaxDepth)) {
+        return false;
+    }
     try {
         document_->parse<0>(buffer_.data());
     } catch (const rapidxml::parse_error&) {

@@ -40,7 +40,7 @@ class XmlText {
     std::unique_ptr<rapidxml::xml_document<>> document_;
 };
 
-// Whether elements in the text nest deeper than maxDepth. Comments, CDATA,
-// declarations and quoted attribute values are skipped, so markup inside them
-// does not count.
-bool nestsDeeperThan(const char* text, size_t length, int maxDepth);
+// Whether the parser must not be given the NUL-terminated text: its elements
+// nest deeper than maxDepth, or it is not well-formed where the parser would
+// refuse it too. Read without recursion, by the parser's own rules.
+bool nestsDeeperThan(const char* text, int maxDepth);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // File-system facts and changes that the portable code cannot make through
 // the C runtime alone. Paths are byte strings; both '\' and '/' separate.
@@ -19,6 +21,30 @@ std::optional<uint64_t> fileSizeOf(const std::string& path);
 // program of this system (an ELF file or a "#!" script) gets it, so that a
 // delivered client or updater can be started. False only when that fails.
 bool makeRunnableIfProgram(const std::string& path);
+// What stands at a path, looked at without following a link there.
+enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
+EntryKind entryKind(const std::string& path);
+
+// A new file opened for writing, created only when nothing (not even a link)
+// stands at path yet; null otherwise.
+FILE* createNewFile(const std::string& path);
+// Flushes the stream and asks the system to put its bytes on the disk.
+bool flushToDisk(FILE* file);
+// Moves from's entry to to in one step; an entry at to (a file, or a link,
+// which is not followed) is replaced.
+bool renameEntry(const std::string& from, const std::string& to);
+// Removes the entry itself: a link goes, its target stays.
+bool removeEntry(const std::string& path);
+// Removes a folder with everything below it; links inside are removed, never
+// followed.
+bool removeTree(const std::string& path);
+// A new empty folder whose name is prefix followed by a few random letters.
+std::optional<std::string> makeUniqueFolder(const std::string& prefix);
+// The names in a folder, "." and ".." left out; nothing when it cannot be read.
+std::optional<std::vector<std::string>> folderEntries(const std::string& path);
+// The absolute path with every link resolved, or nothing when it does not exist.
+std::optional<std::string> canonicalPath(const std::string& path);
+
 // Full path of the running program's file.
 std::string executablePath();
 

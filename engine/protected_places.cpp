@@ -1,0 +1,93 @@
+#include "engine/protected_places.h"
+
+#include "base/text.h"
+#include "base/vfile.h"
+#include "platform/files.h"
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The key's path relative to the root, when the key lies inside it; links on
+// either road are resolved, so a key reached through one is found too.
+std::string keyBelowRoot(const std::string& localRoot, const std::string& key) {
+    if (key.empty()) {
+        return {};
+    }
+    auto root = platform::canonicalPath(localRoot);
+    auto file = platform::canonicalPath(key);
+    if (!root || !file) {
+        return {};
+    }
+    const std::string prefix = *root == "/" ? *root : *root + "/";
+    return startsWith(*file, prefix) ? comparablePath(file->substr(prefix.size())) : std::string();
+}
+
+}  // namespace
+
+std::string comparablePath(const std::string& path) {
+    std::string unified = path;
+    for (char& c : unified) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    std::string result;
+    for (const std::string& component : splitText(unified, "/")) {
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (!result.empty()) {
+            result += '/';
+        }
+        result += component;
+    }
+    toLowerInPlace(result);
+    return result;
+}
+
+ProtectedPlaces::ProtectedPlaces(const std::string& localRoot, const std::string& versionFile,
+                                 const std::string& publisherKey)
+    : record_(comparablePath(versionFile)),
+      recordLock_(record_ + ".lock"),
+      publisherKey_(keyBelowRoot(localRoot, publisherKey)) {}
+
+const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
+    const std::string path = comparablePath(relativePath);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (path == "settings.ini") {
+        return "the deployment settings";
+    }
+    if (!publisherKey_.empty() && path == publisherKey_) {
+        return "the publisher key";
+    }
+    if (path == "7-zip" || startsWith(path, "7-zip/")) {
+        return "the extractor";
+    }
+    if (path == record_) {
+        return "the local record";
+    }
+    if (path == recordLock_) {
+        return "the local record's lock";
+    }
+    if (path == kWorkFolder || startsWith(path, std::string(kWorkFolder) + "/")) {
+        return "the engine's working folder";
+    }
+    if (startsWith(name, ReplacingFile::kTemporaryPrefix)) {
+        return "an engine's temporary file";
+    }
+    return nullptr;
+}
+
+std::string engineWorkFolder(const std::string& localRoot) {
+    const std::string folder = localRoot + ProtectedPlaces::kWorkFolder;
+    if (platform::entryKind(folder) == platform::EntryKind::kLink) {
+        platform::removeEntry(folder);
+    }
+    if (platform::entryKind(folder) == platform::EntryKind::kMissing) {
+        platform::createDirectory(folder);
+    }
+    return folder + "/";
+}

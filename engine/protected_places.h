@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+// The deployment's own files in a local root, which no delivered item or
+// archive entry may replace: the settings (with the publisher key they name),
+// the extractor, the local record and its lock, and the engine's working
+// files. A publisher changes these by shipping a new updater.
+class ProtectedPlaces {
+  public:
+    // The folder below the local root where the engine unpacks archives.
+    static constexpr char kWorkFolder[] = ".vela-work";
+
+    // localRoot ends with a separator; publisherKey is the key file's path,
+    // protected when it lies inside the root.
+    ProtectedPlaces(const std::string& localRoot, const std::string& versionFile,
+                    const std::string& publisherKey);
+
+    // Why a path below the root (either separator, any letter case) must not
+    // be written by a delivery; null when it may.
+    const char* reasonFor(const std::string& relativePath) const;
+
+  private:
+    std::string record_;
+    std::string recordLock_;
+    std::string publisherKey_;  // empty when it lies outside the root
+};
+
+// The path in the one spelling places are compared in: '/' separators, no
+// empty or "." components, lower case.
+std::string comparablePath(const std::string& path);
+
+// The engine's working folder below the local root (which ends with a
+// separator), made when missing; a link standing there is removed first.
+// Ends with a separator.
+std::string engineWorkFolder(const std::string& localRoot);
