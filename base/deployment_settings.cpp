@@ -47,6 +47,7 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     settings.analyticsSecret = settingValue(ini, "analytics_secret");
     settings.officialSiteHost = settingValue(ini, "official_site_host");
     settings.partnerLoginHost = settingValue(ini, "partner_login_host");
+    settings.requireSignedMetadata = settingValue(ini, "require_signed_metadata") == "1";
     if (!settings.publisherKey.empty() && !isAbsolute(settings.publisherKey)) {
         settings.publisherKey = folderOf(iniPath) + settings.publisherKey;
     }

@@ -16,6 +16,9 @@ struct DeploymentSettings {
     std::string analyticsSecret;    // analytics_secret
     std::string officialSiteHost;   // official_site_host
     std::string partnerLoginHost;   // partner_login_host
+    // require_signed_metadata = 1: channel configurations and manifests
+    // need the publisher's signature (engine/channel_signature.h).
+    bool requireSignedMetadata = false;
 };
 
 // A missing file gives empty values (then only the environment counts).

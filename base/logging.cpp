@@ -9,6 +9,7 @@
 #include "base/udp_stack.h"
 #include "base/vfile.h"
 #include "platform/files.h"
+#include "platform/owner_only_file.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ class LogService final : public mw::LogSinkSet {
         }
         auto size = platform::fileSizeOf(path);
         bool fresh = !size || *size > kLogFileLimit;
-        fileOn_ = file_.open(path, fresh ? VFile::kCreate : VFile::kAppend);
+        // Lines may name users and hosts; other users of the machine have
+        // no business reading them.
+        fileOn_ = platform::makeOwnerOnlyFile(path) &&
+                  file_.open(path, fresh ? VFile::kCreate : VFile::kAppend);
     }
 
     void openLogServer(const std::string& server) { logServerOn_ = logServer_.open(server); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/archive_extraction.h"
+#include "platform/code_signature.h"
 #include "platform/code_signing.h"
 #include "platform/process.h"
 
@@ -19,11 +20,23 @@ TestPublisher::TestPublisher() {
     EXPECT_TRUE(platform::generateSigningKeys(privateKey(), publicKey(), error)) << error;
 }
 
-std::string TestPublisher::signedBytes(const std::string& path) const {
+std::string TestPublisher::signedBytes(const std::string& path, const std::string& role) const {
     std::string copy = keys_.write("signing", TempDir::read(path));
     std::string error;
-    EXPECT_TRUE(platform::signFile(copy, privateKey(), error)) << error;
+    EXPECT_TRUE(platform::signFile(copy, role, privateKey(), error)) << error;
     return TempDir::read(copy);
+}
+
+std::string TestPublisher::metadataSignature(const std::string& bytes,
+                                             ChannelStatement statement) const {
+    statement.sha256 =
+        platform::sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string signedText;
+    std::string error;
+    EXPECT_TRUE(
+        platform::signStatement(channelStatementText(statement), privateKey(), signedText, error))
+        << error;
+    return signedText;
 }
 
 void makeArchive(const std::string& sourceFolder, const std::string& archivePath) {

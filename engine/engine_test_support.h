@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/channel_signature.h"
 #include "tests/support/temp_dir.h"
 
 // Fixtures of the engine's tests.
@@ -14,8 +15,12 @@ class TestPublisher {
 
     std::string publicKey() const { return keys_.file("publisher.pem"); }
     std::string privateKey() const { return keys_.file("private.pem"); }
-    // The file's bytes with this publisher's signature appended.
-    std::string signedBytes(const std::string& path) const;
+    // The file's bytes with this publisher's signature appended, signed as
+    // the program or library `role`.
+    std::string signedBytes(const std::string& path, const std::string& role) const;
+    // The detached signature of channel metadata `bytes`: the statement's
+    // facts with the digest of the bytes filled in.
+    std::string metadataSignature(const std::string& bytes, ChannelStatement statement) const;
 
   private:
     TestPublisher();

@@ -154,17 +154,19 @@ TEST_F(ItemInstallerTest, AFileWrittenOnlyInPartFails) {
 struct PluginCase {
     const char* name;
     const char* library;
-    bool sign;
+    const char* signedAs;  // null: unsigned
     bool installed;
     const char* errorText;
     const char* logFormat;  // %s: the target path
 };
 
 const PluginCase kPluginCases[] = {
-    {"registered", VELA_PLUGIN_OK, true, true, "", ""},
-    {"unsigned", VELA_PLUGIN_OK, false, false, "加载错误", "load library %s err"},
-    {"without init", VELA_PLUGIN_NO_INIT, true, false, "调用错误1", "get reg func err: %s"},
-    {"init fails", VELA_PLUGIN_FAILS, true, false, "调用错误2", "register err: %s"},
+    {"registered", VELA_PLUGIN_OK, "Plugin.so", true, "", ""},
+    {"unsigned", VELA_PLUGIN_OK, nullptr, false, "加载错误", "load library %s err"},
+    {"signed as another library", VELA_PLUGIN_OK, "other.so", false, "加载错误",
+     "load library %s err"},
+    {"without init", VELA_PLUGIN_NO_INIT, "plugin.so", false, "调用错误1", "get reg func err: %s"},
+    {"init fails", VELA_PLUGIN_FAILS, "plugin.so", false, "调用错误2", "register err: %s"},
 };
 
 TEST_F(ItemInstallerTest, PlugInsAreVerifiedLoadedAndRegistered) {
@@ -173,7 +175,8 @@ TEST_F(ItemInstallerTest, PlugInsAreVerifiedLoadedAndRegistered) {
         RecordingWindow caseWindow;
         ErrorText caseError;
         const std::string library =
-            c.sign ? TestPublisher::instance().signedBytes(c.library) : TempDir::read(c.library);
+            c.signedAs ? TestPublisher::instance().signedBytes(c.library, c.signedAs)
+                       : TempDir::read(c.library);
         FileItem item = raw("bin/plugin.so", library);
         item.path = "plugins";
         item.init = true;
@@ -194,7 +197,8 @@ TEST_F(ItemInstallerTest, PlugInsAreVerifiedLoadedAndRegistered) {
 }
 
 TEST_F(ItemInstallerTest, WithoutAPublisherKeyNoPlugInLoads) {
-    FileItem item = raw("plugin.so", TestPublisher::instance().signedBytes(VELA_PLUGIN_OK));
+    FileItem item =
+        raw("plugin.so", TestPublisher::instance().signedBytes(VELA_PLUGIN_OK, "plugin.so"));
     item.init = true;
     EXPECT_FALSE(install(item, ""));
     expectFailure("加载错误");

@@ -1,10 +1,11 @@
 #include "engine/plugin_registration.h"
 
+#include "base/paths.h"
 #include "platform/code_signature.h"
 #include "platform/dynamic_library.h"
 
 PluginRegistration registerPlugin(const std::string& path, const std::string& publisherKey) {
-    if (!platform::verifyCodeSignature(path, publisherKey)) {
+    if (!platform::verifyCodeSignature(path, fileNamePart(path), publisherKey)) {
         return PluginRegistration::kNotLoaded;
     }
     platform::DynamicLibrary library;

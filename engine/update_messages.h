@@ -23,6 +23,10 @@ enum FailureStage : intptr_t {
     kFailedLater = 0,
     kManifestNotFetched = 1,
     kNotAManifest = 2,
+    // Where signed metadata is required (channel_signature.h):
+    kMetadataUnsigned = 3,  // no valid signature
+    kMetadataReplayed = 4,  // older than metadata accepted before
+    kMetadataExpired = 5,
 };
 
 // The user's text of the last failure: written by the engine's thread, read

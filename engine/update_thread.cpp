@@ -12,6 +12,7 @@
 #include "base/vfile.h"
 #include "engine/archive_extraction.h"
 #include "engine/archive_unpacking.h"
+#include "engine/channel_signature.h"
 #include "engine/item_contents.h"
 #include "engine/local_record.h"
 #include "engine/protected_places.h"
@@ -187,6 +188,15 @@ bool UpdateThread::fetchManifest() {
             path.c_str());
         reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched);
         return false;
+    }
+    if (requireSignedMetadata_) {
+        const MetadataCheck check =
+            acceptChannelMetadata(manifestHttp_, host_, path, text->data(), text->size(),
+                                  localRoot_, publisherKey_, SerialRecord::kRecordWhenAccepted);
+        if (check != MetadataCheck::kAccepted) {
+            reporter().fail(metadataRefusalText(check), metadataFailureStage(check));
+            return false;
+        }
     }
     if (!startsLikeManifest(text->data(), text->size()) ||
         !parseManifest(text->data(), text->size(), variants_, remoteItems_)) {

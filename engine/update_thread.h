@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/deployment_settings.h"
 #include "base/ini_file.h"
 #include "base/thread_if.h"
 #include "engine/file_item.h"
@@ -58,6 +59,12 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
         manifestAttempts_ = attempts;
         itemAttempts_ = attempts;
     }
+    // Manifests need the publisher's signature; the deployment settings'
+    // require_signed_metadata unless set.
+    void setRequireSignedMetadata(bool required) { requireSignedMetadata_ = required; }
+    // The items of the last manifest fetched (and, where required, verified);
+    // read once the run has ended.
+    const std::vector<FileItem>& manifestItems() const { return remoteItems_; }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
     // Replaces the HTTP clients' pauses between attempts, and the attempts
     // each item gets, so tests of failing servers run fast.
@@ -138,6 +145,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool variantTableLoaded_ = false;
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
+    bool requireSignedMetadata_ = loadDeploymentSettings().requireSignedMetadata;
     std::string extractorPath_;
     uint32_t manifestAttempts_;
     uint32_t itemAttempts_;

@@ -62,6 +62,9 @@ publish() {
 }
 publish 1
 sed 's/^/  /' "$channel/config.xml"
+echo "  signed beside it: config.xml.sig and 1/s3ver.dat.sig (the key's statements):"
+sed 's/^/    /' "$channel/config.xml.sig"
+"$vela" verify --key "$work/keys/public.pem" "$channel" | sed 's/^/  /'
 
 say "Serving the channel with nginx on 127.0.0.1"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -97,6 +100,7 @@ cp -P -r build/bin/7-zip "$install/"
   echo "[deployment]"
   echo "content_server_host = 127.0.0.1:$port"
   echo "publisher_key = $work/keys/public.pem"
+  echo "require_signed_metadata = 1"
 } > "$install/settings.ini"
 (cd "$install" && find . -mindepth 1 -maxdepth 1 | sort | sed 's|^\./|  |')
 if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
@@ -105,7 +109,8 @@ fi
 
 seen=0
 # Runs the updater as the platform would, with a parameter string, and lists
-# what it fetched besides the channel configuration and the manifest.
+# what it fetched besides the channel configuration, the manifest and their
+# signatures.
 update() {
   rm -f "$install/client_started.txt"
   # Its own lines are shown once; later the server's log tells the story.
@@ -117,7 +122,7 @@ update() {
   fi
   local fetched
   fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" |
-    grep -v -e '/s3ver.dat$' -e '/config.xml$' || true)
+    grep -v -e '/s3ver.dat$' -e '/config.xml$' -e '\.sig$' || true)
   seen=$(wc -l < "$work/nginx/access.log")
   if [[ -z $fetched ]]; then
     echo "  fetched nothing: the install folder was current"
@@ -142,6 +147,7 @@ update --show-output
 (cd "$install" && find . -type f | sort | sed 's|^\./|  |')
 echo "  music/ came out of packs/music.7z, which was extracted and deleted;"
 echo "  s3ver.dat is the local version record, s3ver.dat.lock the engine's folder lock,"
+echo "  channel.serial the serial of the last signed metadata it accepted,"
 echo "  log/update.log the updater's log"
 # The client runs on its own after the updater has ended; give it a moment.
 for _ in $(seq 1 50); do [[ -s $install/client_started.txt ]] && break; sleep 0.1; done
@@ -165,8 +171,26 @@ cmp -s "$install/data/maps/forest.map" "$build/data/maps/forest.map" && echo "  
 
 say "Changing one file, publishing version 2 and updating"
 echo "ruins tile 2001: a new lantern" >> "$build/data/maps/ruins.map"
+# Kept to play a replaying server below.
+cp "$channel/config.xml" "$work/config.xml.v1"
+cp "$channel/config.xml.sig" "$work/config.xml.v1.sig"
 publish 2 --previous "$channel/1"
 update
 compare_install
+
+say "A server that replays version 1's signed metadata is refused"
+cp "$channel/config.xml" "$work/config.xml.v2"
+cp "$channel/config.xml.sig" "$work/config.xml.sig.v2"
+cp "$work/config.xml.v1" "$channel/config.xml"
+cp "$work/config.xml.v1.sig" "$channel/config.xml.sig"
+status=0
+# Without a screen, so that the refusal ends the run instead of waiting in a
+# message box.
+env -u DISPLAY -u WAYLAND_DISPLAY "$install/VelaUpdate.exe" "user=demo token=42" 2>/dev/null ||
+  status=$?
+echo "  the updater ended with status $status and logged:"
+grep "Metadata" "$install/log/update.log" | sed 's/^/    /'
+cp "$work/config.xml.v2" "$channel/config.xml"
+cp "$work/config.xml.sig.v2" "$channel/config.xml.sig"
 
 say "Done; nginx stops and the demo folder goes when this script ends"

@@ -17,7 +17,8 @@ TEST(ClientStart, AnUnsignedProgramIsNotStarted) {
     LogCapture log;
     TempDir dir;
     const std::string program = dir.write("client.sh", "#!/bin/sh\ntouch \"$0.ran\"\n");
-    EXPECT_FALSE(startSignedProgram(program + " x", dir.write("key.pem", "")));
+    EXPECT_FALSE(
+        startSignedProgram(program + " x", "client.sh", dir.write("key.pem", ""), nullptr));
     EXPECT_EQ(log.count("Program " + program + " not started: no valid signature"), 1);
 }
 

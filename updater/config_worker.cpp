@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "engine/channel_config.h"
+#include "engine/channel_signature.h"
 #include "updater/updater_constants.h"
 
 void ConfigWorker::start(Settings settings) {
@@ -34,6 +35,20 @@ ConfigWorker::Outcome ConfigWorker::fetchAndStart() {
     if (!body) {
         logError(RES, "Get config file err");
         return Outcome::kNotFetched;
+    }
+    if (settings_.requireSignedMetadata) {
+        switch (acceptChannelMetadata(http_, settings_.contentServerHost, kChannelConfigPath,
+                                      body->data(), body->size(), settings_.updaterFolder,
+                                      settings_.publisherKey, SerialRecord::kCheckOnly)) {
+            case MetadataCheck::kAccepted:
+                break;
+            case MetadataCheck::kUnsigned:
+                return Outcome::kUnsigned;
+            case MetadataCheck::kReplayed:
+                return Outcome::kReplayed;
+            case MetadataCheck::kExpired:
+                return Outcome::kExpired;
+        }
     }
     std::string versionId;
     if (!readChannelVersion(body->data(), body->size(), versionId)) {

@@ -13,7 +13,15 @@
 // starting the engine it touches nothing.
 class ConfigWorker : public ThreadIf {
   public:
-    enum class Outcome { kEngineStarted, kNotFetched, kUnusable };
+    enum class Outcome {
+        kEngineStarted,
+        kNotFetched,
+        kUnusable,
+        // Where signed metadata is required (engine/channel_signature.h):
+        kUnsigned,
+        kReplayed,
+        kExpired,
+    };
     // Told on the worker's thread, unless the worker was stopped.
     using OnEnd = std::function<void(Outcome)>;
 
@@ -22,6 +30,8 @@ class ConfigWorker : public ThreadIf {
         std::string updaterFolder;
         platform::PostTarget* window = nullptr;
         OnEnd onEnd;
+        std::string publisherKey;
+        bool requireSignedMetadata = false;
         // Hears the fetch's failed attempts; may be null.
         IHttpCallback* retries = nullptr;
     };

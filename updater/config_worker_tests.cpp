@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
+#include "engine/channel_signature.h"
+#include "engine/engine_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string requestLine(const std::string& received) {
+    return received.substr(0, received.find("\r\n"));
+}
 
 struct WorkerRun {
     ConfigWorker::Outcome outcome = ConfigWorker::Outcome::kNotFetched;
@@ -20,13 +27,15 @@ struct WorkerRun {
 // One worker run against a server that serves the configuration, then
 // refuses the manifest, so a started engine ends at once.
 WorkerRun runWorker(ScriptedServer& server, UpdateThread& engine, RecordingWindow& window,
-                    const std::string& folder) {
+                    const std::string& folder, const std::string& signedBy = "") {
     WorkerRun run;
     ConfigWorker worker(engine);
-    worker.start({server.hostPort(), folder, &window, [&](ConfigWorker::Outcome outcome) {
+    worker.start({server.hostPort(), folder, &window,
+                  [&](ConfigWorker::Outcome outcome) {
                       run.outcome = outcome;
                       ++run.ends;
-                  }});
+                  },
+                  signedBy, !signedBy.empty()});
     for (int i = 0; i < 1000 && worker.isRunning(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -79,6 +88,73 @@ TEST(ConfigWorker, StartsTheEngineOnTheVersionFolderTheConfigurationNames) {
     }
 }
 
+const char kSignedConfig[] = "<s3config><filever><version id=\"7\"/></filever></s3config>";
+
+struct SignedCase {
+    const char* name;
+    std::string signature;  // empty: none on the server
+    uint64_t acceptedBefore;
+    ConfigWorker::Outcome outcome;
+    const char* logLine;
+};
+
+std::vector<SignedCase> signedCases() {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const TestPublisher& publisher = TestPublisher::instance();
+    auto signature = [&](uint64_t serial, int64_t expires, const std::string& channel) {
+        return publisher.metadataSignature(kSignedConfig,
+                                           {"config.xml", channel, "", serial, expires, ""});
+    };
+    return {
+        {"signed", signature(9, now + 600, "OrbisMicroClientNew"), 9,
+         ConfigWorker::Outcome::kEngineStarted, ""},
+        {"unsigned", "", 0, ConfigWorker::Outcome::kUnsigned, "no valid signature"},
+        {"another channel's", signature(9, now + 600, "Other"), 0, ConfigWorker::Outcome::kUnsigned,
+         "no valid signature"},
+        {"replayed", signature(8, now + 600, "OrbisMicroClientNew"), 9,
+         ConfigWorker::Outcome::kReplayed, "older than serial 9 accepted before"},
+        {"expired", signature(9, now - 1, "OrbisMicroClientNew"), 0,
+         ConfigWorker::Outcome::kExpired, "signature expired"},
+    };
+}
+
+TEST(ConfigWorker, WhereSignaturesAreRequiredOnlyASignedFreshConfigurationCounts) {
+    for (const SignedCase& c : signedCases()) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        TempDir folder;
+        if (c.acceptedBefore != 0) {
+            ASSERT_TRUE(storeAcceptedSerial(folder.path() + "/", c.acceptedBefore));
+        }
+        const std::string before = TempDir::read(folder.file(kAcceptedSerialFile));
+        ScriptedServer server(
+            {ServerScript::reply(httpOk(kSignedConfig)),
+             ServerScript::reply(c.signature.empty() ? httpStatus(404, "Not Found")
+                                                     : httpOk(c.signature)),
+             ServerScript::reply(httpStatus(404, "Not Found"))});
+        RecordingWindow window;
+        UpdateThread engine;
+        const WorkerRun run = runWorker(server, engine, window, folder.path() + "/",
+                                        TestPublisher::instance().publicKey());
+        EXPECT_EQ(run.outcome, c.outcome);
+        EXPECT_EQ(requestLine(server.received(1)),
+                  "GET /vela/channels/OrbisMicroClientNew/config.xml.sig HTTP/1.1");
+        if (c.outcome == ConfigWorker::Outcome::kEngineStarted) {
+            ASSERT_TRUE(window.waitFor(kUpdateFailed, 5000));
+            EXPECT_EQ(TempDir::read(folder.file(kAcceptedSerialFile)), before)
+                << "recorded with the manifest only";
+            continue;
+        }
+        EXPECT_EQ(
+            log.count(
+                std::string("Metadata /vela/channels/OrbisMicroClientNew/config.xml refused: ") +
+                c.logLine),
+            1);
+        EXPECT_EQ(server.connectionCount(), 2);
+        EXPECT_EQ(TempDir::read(folder.file(kAcceptedSerialFile)), before);
+    }
+}
+
 TEST(ConfigWorker, AConfigurationNotFetchedIsLoggedOnceAndStartsNothing) {
     LogCapture log;
     TempDir folder;
@@ -99,8 +175,8 @@ TEST(ConfigWorker, StoppedDuringTheFetchItEndsQuietly) {
     UpdateThread engine;
     int ends = 0;
     ConfigWorker worker(engine);
-    worker.start(
-        {server.hostPort(), "/nonexistent/", &window, [&](ConfigWorker::Outcome) { ++ends; }});
+    worker.start({server.hostPort(), "/nonexistent/", &window,
+                  [&](ConfigWorker::Outcome) { ++ends; }, "", false});
     ASSERT_TRUE(server.waitForConnections(1, 5000));
     worker.stop();
     EXPECT_EQ(ends, 0);

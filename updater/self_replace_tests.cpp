@@ -26,14 +26,14 @@ class SelfReplace : public ::testing::Test {
 };
 
 TEST_F(SelfReplace, NothingDeliveredChangesNothing) {
-    EXPECT_FALSE(replaceSelf(folder_, key()));
+    EXPECT_FALSE(replaceSelf(folder_, key(), nullptr));
     EXPECT_EQ(TempDir::read(dir_.file("VelaUpdate.exe")), "old updater");
 }
 
 TEST_F(SelfReplace, AnUnsignedDeliveryIsLeftWhereItIs) {
     LogCapture log;
     dir_.write("velaupdatenew.exe", "forged updater");
-    EXPECT_FALSE(replaceSelf(folder_, key()));
+    EXPECT_FALSE(replaceSelf(folder_, key(), nullptr));
     EXPECT_EQ(TempDir::read(dir_.file("VelaUpdate.exe")), "old updater");
     EXPECT_TRUE(std::filesystem::exists(dir_.file("velaupdatenew.exe")));
     EXPECT_EQ(log.texts().size(), 1u);
@@ -41,11 +41,12 @@ TEST_F(SelfReplace, AnUnsignedDeliveryIsLeftWhereItIs) {
 
 TEST_F(SelfReplace, ASignedDeliveryTakesThePlaceAndTheRunBit) {
     const std::string unsignedBytes = dir_.write("new.bin", "new updater");
-    const std::string delivered = TestPublisher::instance().signedBytes(unsignedBytes);
+    const std::string delivered =
+        TestPublisher::instance().signedBytes(unsignedBytes, "VelaUpdateNew.exe");
     // The engine stores file values in lower case.
     dir_.write("velaupdatenew.exe", delivered);
 
-    EXPECT_TRUE(replaceSelf(folder_, key()));
+    EXPECT_TRUE(replaceSelf(folder_, key(), nullptr));
     EXPECT_TRUE(TempDir::read(dir_.file("VelaUpdate.exe")) == delivered);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("velaupdatenew.exe")));
     struct stat info {};

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "base/md5.h"
+#include "engine/channel_signature.h"
 #include "engine/engine_test_support.h"
 #include "engine/manifest_writer.h"
 #include "platform/single_instance.h"
@@ -67,7 +70,7 @@ class UpdaterRun : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::copy_file(VELA_UPDATE_BINARY, folder_.file(kOwnProgramName));
-        putClient(TestPublisher::instance().signedBytes(VELA_TEST_CLIENT));
+        putClient(TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName));
         version_.add("readme", "docs/readme.txt", "data", "read me\n");
         version_.add("table", "table.bin", "", std::string(3000, 'x') + "end");
     }
@@ -77,11 +80,51 @@ class UpdaterRun : public ::testing::Test {
         ::chmod(client.c_str(), 0755);
     }
 
-    void useServer(const std::string& hostPort) {
+    void useServer(const std::string& hostPort, bool signedMetadata = false) {
         folder_.write("settings.ini",
                       "[deployment]\ncontent_server_host=" + hostPort +
                           "\npublisher_key=" + TestPublisher::instance().publicKey() +
-                          "\nnews_page_url=http://" + hostPort + kNewsPath + "\n");
+                          "\nnews_page_url=http://" + hostPort + kNewsPath +
+                          (signedMetadata ? "\nrequire_signed_metadata = 1\n" : "\n"));
+    }
+
+    // config.xml and the manifest, each followed by its signature (an
+    // empty one: none on the server), then every item.
+    std::vector<ServerScript> signedRun(const std::string& configSignature,
+                                        const std::string& manifest,
+                                        const std::string& manifestSignature) const {
+        auto replyWith = [](const std::string& body) {
+            return ServerScript::reply(body.empty() ? httpStatus(404, "Not Found") : httpOk(body));
+        };
+        std::vector<ServerScript> scripts = {
+            ServerScript::reply(httpOk(configXml("v7"))), replyWith(configSignature),
+            ServerScript::reply(httpOk(manifest)), replyWith(manifestSignature)};
+        for (const std::string& bytes : version_.served()) {
+            scripts.push_back(ServerScript::reply(httpOk(bytes)));
+        }
+        return scripts;
+    }
+
+    static std::string configSignature(uint64_t serial, int64_t expires) {
+        return TestPublisher::instance().metadataSignature(
+            configXml("v7"), {"config.xml", "OrbisMicroClientNew", "", serial, expires, ""});
+    }
+    std::string manifestSignature(uint64_t serial, int64_t expires) const {
+        return TestPublisher::instance().metadataSignature(
+            version_.manifest(), {"s3ver.dat", "OrbisMicroClientNew", "v7", serial, expires, ""});
+    }
+
+    // Every file of the folder but the updater's log, which tells the story,
+    // and the engine's empty folder lock, which it takes before it fetches.
+    std::map<std::string, std::string> folderContents() const {
+        std::map<std::string, std::string> contents;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+            const std::string name = entry.path().lexically_relative(folder_.path()).string();
+            if (entry.is_regular_file() && name != kLogFileName && name != "s3ver.dat.lock") {
+                contents[name] = TempDir::read(entry.path().string());
+            }
+        }
+        return contents;
     }
 
     // config.xml, the manifest, then every item, each on its own connection.
@@ -163,8 +206,12 @@ TEST_F(UpdaterRun, InstallsIntoAnEmptyFolderThenStartsTheClientWithTheParameters
     EXPECT_EQ(requestLine(server.received(3)), "GET " + kChannel + "v7/table.bin HTTP/1.1");
     expectInstalled();
     EXPECT_EQ(clientArguments(), "ID=7,Key=abc\npid=0\n");
-    EXPECT_EQ(countOf(log(), "MAIN(ERR): PARAM: ID=7,Key=abc pid=0\r\n"), 1);
-    EXPECT_EQ(countOf(log(), "MAIN(ERR): New Param: ID=7,Key=abc pid=0\r\n"), 1);
+    EXPECT_EQ(countOf(log(), "MAIN(ERR): PARAM: ID=7,Key=*** pid=0\r\n"), 1);
+    EXPECT_EQ(countOf(log(), "MAIN(ERR): New Param: ID=7,Key=*** pid=0\r\n"), 1);
+    EXPECT_EQ(countOf(log(), "abc"), 0);
+    struct stat logFile {};
+    ASSERT_EQ(::stat(folder_.file(kLogFileName).c_str(), &logFile), 0);
+    EXPECT_EQ(logFile.st_mode & 0777, 0600u);
 }
 
 TEST_F(UpdaterRun, NothingToDoFetchesOnlyTheConfigurationAndTheManifest) {
@@ -206,7 +253,8 @@ TEST_F(UpdaterRun, AClientDeliveredByTheRunIsStarted) {
     fs::remove(folder_.file(kClientProgramName));
     // Stored as "velaclient.exe": the engine keeps file values in lower case.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT), "raw");
+                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
 
@@ -245,7 +293,8 @@ TEST_F(UpdaterRun, ASecondInstanceIsRefusedUntilTheFirstHasSucceeded) {
 }
 
 TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
-    const std::string delivered = TestPublisher::instance().signedBytes(VELA_TEST_CLIENT);
+    const std::string delivered =
+        TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kNewProgramName);
     version_.add("updater", "VelaUpdateNew.exe", "", delivered, "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
@@ -255,6 +304,127 @@ TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
     EXPECT_EQ(::access(folder_.file(kOwnProgramName).c_str(), X_OK), 0);
     EXPECT_FALSE(fs::exists(folder_.file("velaupdatenew.exe")));
     EXPECT_FALSE(fs::exists(folder_.file(kUpdateScriptName)));
+}
+
+TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
+    // A copy of the signed client delivered as the replacement updater.
+    version_.add("updater", "VelaUpdateNew.exe", "",
+                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 "raw");
+    const std::string before = TempDir::read(folder_.file(kOwnProgramName));
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_TRUE(TempDir::read(folder_.file(kOwnProgramName)) == before);
+    EXPECT_EQ(countOf(log(), "velaupdatenew.exe not put in place: no valid signature"), 1);
+}
+
+TEST_F(UpdaterRun, WithSignedMetadataASignedChannelUpdatesAndItsSerialIsKept) {
+    const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
+    version_.add("client", "VelaClient.exe", "",
+                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 "raw");
+    ScriptedServer server(
+        signedRun(configSignature(12, later), version_.manifest(), manifestSignature(12, later)));
+    useServer(server.hostPort(), true);
+
+    const Outcome outcome = run({"pid=0,"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(requestLine(server.received(1)), "GET " + kChannel + "config.xml.sig HTTP/1.1");
+    EXPECT_EQ(requestLine(server.received(3)), "GET " + kChannel + "v7/s3ver.dat.sig HTTP/1.1");
+    expectInstalled();
+    EXPECT_EQ(TempDir::read(folder_.file(kAcceptedSerialFile)), "12\n");
+    EXPECT_EQ(clientArguments(), "pid=0,\n");
+}
+
+TEST_F(UpdaterRun, WithSignedMetadataEveryForgeryIsRefusedAndTheFolderStaysAsItWas) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string config = configSignature(30, now + 3600);
+    const std::string manifest = manifestSignature(30, now + 3600);
+    const std::string manifestPath = kChannel + "v7/s3ver.dat";
+    struct Case {
+        const char* name;
+        std::vector<ServerScript> scripts;
+        int status;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"tampered manifest", signedRun(config, version_.manifest() + "<!-- -->", manifest), 3,
+         "Metadata " + manifestPath + " refused: no valid signature"},
+        {"manifest signature stripped", signedRun(config, version_.manifest(), ""), 3,
+         "Metadata " + manifestPath + " refused: no valid signature"},
+        {"configuration signature stripped", signedRun("", version_.manifest(), manifest), 3,
+         "Metadata " + kChannel + "config.xml refused: no valid signature"},
+        {"expired", signedRun(configSignature(30, now - 1), version_.manifest(), manifest), 5,
+         "Metadata " + kChannel + "config.xml refused: signature expired"},
+        {"an older version replayed",
+         signedRun(configSignature(29, now + 3600), version_.manifest(),
+                   manifestSignature(29, now + 3600)),
+         4, "Metadata " + kChannel + "config.xml refused: older than serial 30 accepted before"},
+        {"an older manifest behind a current configuration",
+         signedRun(config, version_.manifest(), manifestSignature(29, now + 3600)), 4,
+         "Metadata " + manifestPath + " refused: older than serial 30 accepted before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.write(kAcceptedSerialFile, "30\n");
+        fs::remove(folder_.file(kLogFileName));
+        const auto before = folderContents();
+        ScriptedServer server(c.scripts);
+        useServer(server.hostPort(), true);
+        const auto settings = TempDir::read(folder_.file("settings.ini"));
+
+        const Outcome outcome = run({"token=1"});
+        EXPECT_EQ(outcome.status, c.status) << outcome.errors;
+        EXPECT_EQ(countOf(log(), "RES(ERR): " + c.logLine + "\r\n"), 1) << log();
+        auto after = folderContents();
+        after["settings.ini"] = TempDir::read(folder_.file("settings.ini"));
+        auto expected = before;
+        expected["settings.ini"] = settings;
+        EXPECT_TRUE(after == expected);
+        EXPECT_FALSE(fs::exists(folder_.file("client_args.txt")));
+    }
+}
+
+TEST_F(UpdaterRun, WithSignedMetadataAClientOtherThanTheManifestListsIsNotStarted) {
+    const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
+    fs::remove(folder_.file(kClientProgramName));
+    // Signed by the publisher, but not the bytes the signed manifest lists.
+    version_.add("client", "VelaClient.exe", "",
+                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 "raw");
+    std::vector<ServerScript> scripts =
+        signedRun(configSignature(1, later), version_.manifest(), manifestSignature(1, later));
+    scripts.pop_back();
+    scripts.push_back(ServerScript::reply(
+        httpOk(TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, "velaclient.EXE"))));
+    ScriptedServer server(scripts);
+    useServer(server.hostPort(), true);
+
+    // Where the engine checks what it installs, the run fails before the
+    // client's turn comes; either way the client must not run.
+    const Outcome outcome = run({});
+    EXPECT_TRUE(outcome.status != 0 ||
+                countOf(log(), "not started: not the file the signed manifest lists") == 1)
+        << log();
+    EXPECT_FALSE(fs::exists(folder_.file("client_args.txt")));
+}
+
+TEST_F(UpdaterRun, WithSignedMetadataAnUnsignedVersionCannotSwapTheTrustAnchor) {
+    // The attack of a version that brings its own settings, key and client.
+    Version forged;
+    forged.add("settings", "settings.ini", "", "[deployment]\npublisher_key = evil.pem\n", "raw");
+    forged.add("key", "evil.pem", "", "-----BEGIN PUBLIC KEY-----\n", "raw");
+    version_ = forged;
+    const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
+    ScriptedServer server(signedRun(configSignature(1, later), version_.manifest(), ""));
+    useServer(server.hostPort(), true);
+    const auto before = folderContents();
+
+    EXPECT_EQ(run({}).status, 3);
+    EXPECT_TRUE(folderContents() == before);
+    EXPECT_FALSE(fs::exists(folder_.file("evil.pem")));
 }
 
 TEST_F(UpdaterRun, AConfigurationThatCannotBeFetchedIsLoggedOnceAndEndsTheRun) {

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/logging.h"
 #include "updater/deployment_check.h"
+#include "updater/parameter_mask.h"
 #include "updater/updater_constants.h"
 
 namespace {
@@ -47,7 +48,7 @@ int runUpdater(platform::Desktop& desktop, UpdaterWindow::Road road,
         return 1;
     }
     startUpdaterLogging(updaterFolder);
-    logError(MAIN, "PARAM: %s", startParam.c_str());
+    logError(MAIN, "PARAM: %s", maskSecretParameters(startParam).c_str());
 
     UpdaterContext context{updaterFolder, startParam, std::move(settings)};
     UpdaterWindow window(desktop, road, std::move(context), std::move(instance),

@@ -1,10 +1,36 @@
 #include "updater/updater_window.h"
 
 #include "base/log.h"
+#include "engine/channel_signature.h"
+#include "platform/code_signature.h"
 #include "platform/terminal.h"
 #include "updater/client_start.h"
+#include "updater/parameter_mask.h"
 #include "updater/self_replace.h"
 #include "updater/updater_constants.h"
+
+namespace {
+
+// A refused signature ends the run with a status of its own, so that a
+// script can tell an attack or a stale channel from a network failure.
+int exitStatusOf(FailureStage stage) {
+    return stage >= kMetadataUnsigned ? static_cast<int>(stage) : 1;
+}
+
+std::optional<MetadataCheck> refusalOf(ConfigWorker::Outcome outcome) {
+    switch (outcome) {
+        case ConfigWorker::Outcome::kUnsigned:
+            return MetadataCheck::kUnsigned;
+        case ConfigWorker::Outcome::kReplayed:
+            return MetadataCheck::kReplayed;
+        case ConfigWorker::Outcome::kExpired:
+            return MetadataCheck::kExpired;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
 
 UpdaterWindow::UpdaterWindow(platform::Desktop& desktop, Road road, UpdaterContext context,
                              std::unique_ptr<platform::SingleInstanceLock> instance,
@@ -32,6 +58,7 @@ void UpdaterWindow::startUpdate() {
                          [this](ConfigWorker::Outcome outcome) {
                              desktop_.loop().post([this, outcome] { onConfigEnded(outcome); });
                          },
+                         context_.settings.publisherKey, context_.settings.requireSignedMetadata,
                          terminalProgress_ ? &configRetries_ : nullptr});
 }
 
@@ -78,9 +105,10 @@ void UpdaterWindow::onUpdateMessage(uintptr_t code, intptr_t value) {
 // The lock goes first, so that an updater the client starts may run.
 void UpdaterWindow::succeed() {
     instance_.reset();
-    logError(MAIN, "New Param: %s", context_.startParam.c_str());
+    logError(MAIN, "New Param: %s", maskSecretParameters(context_.startParam).c_str());
     const bool started =
-        startSignedProgram(clientCommandLine(context_.startParam), context_.settings.publisherKey);
+        startSignedProgram(clientCommandLine(context_.startParam), platform::code_role::kClient,
+                           context_.settings.publisherKey, signedManifest());
     outcome_ = started ? std::string(kClientProgramName) + " started"
                        : std::string(kClientProgramName) +
                              " not started: it lacks the publisher's signature or cannot run";
@@ -98,7 +126,7 @@ void UpdaterWindow::showFailure(intptr_t stage) {
     if (road_ == Road::kTerminal) {
         engineFailed_ = true;
         outcome_ = "update failed";
-        close(1);
+        close(exitStatusOf(static_cast<FailureStage>(stage)));
     }
 }
 
@@ -113,7 +141,19 @@ void UpdaterWindow::showProgress() {
 // With a screen, a run that cannot start leaves the splash for the person to
 // close; without one, nobody would ever close it.
 void UpdaterWindow::onConfigEnded(ConfigWorker::Outcome outcome) {
-    if (road_ != Road::kTerminal || outcome == ConfigWorker::Outcome::kEngineStarted) {
+    if (outcome == ConfigWorker::Outcome::kEngineStarted) {
+        return;
+    }
+    if (const auto check = refusalOf(outcome)) {
+        desktop_.showMessageBox(kFailureCaption, metadataRefusalText(*check),
+                                platform::MessageIcon::kNone);
+        if (road_ == Road::kTerminal) {
+            outcome_ = "the channel's signed metadata was refused (see log/update.log)";
+            close(exitStatusOf(metadataFailureStage(*check)));
+        }
+        return;
+    }
+    if (road_ != Road::kTerminal) {
         return;
     }
     const std::string where = context_.settings.contentServerHost + kChannelConfigPath;
@@ -132,6 +172,11 @@ void UpdaterWindow::close(int exitCode) {
     }
 }
 
+// Read after the engine has ended its run; empty when no manifest passed.
+const std::vector<FileItem>* UpdaterWindow::signedManifest() const {
+    return context_.settings.requireSignedMetadata ? &engine_.manifestItems() : nullptr;
+}
+
 void UpdaterWindow::onDestroy() {
     finish();
 }
@@ -148,7 +193,7 @@ void UpdaterWindow::finish() {
     if (terminalProgress_ && !outcome_.empty()) {
         terminalProgress_->finish(terminalOutcome());
     }
-    replaceSelf(context_.updaterFolder, context_.settings.publisherKey);
+    replaceSelf(context_.updaterFolder, context_.settings.publisherKey, signedManifest());
     desktop_.loop().quit(exitCode_);
 }
 

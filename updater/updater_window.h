@@ -64,6 +64,7 @@ class UpdaterWindow : public platform::PostTarget, public platform::LayeredWindo
     void showFailure(intptr_t stage);
     void showProgress();
     void onConfigEnded(ConfigWorker::Outcome outcome);
+    const std::vector<FileItem>* signedManifest() const;
     void close(int exitCode);
     void finish();
     std::string terminalOutcome() const;

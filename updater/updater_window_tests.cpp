@@ -160,7 +160,7 @@ TEST_F(UpdaterWindowTest, SuccessLetsTheNextUpdaterRunThenClosesWithCodeZero) {
     window->post(UPDATE_MSG, kUpdateDone, 0);
     EXPECT_EQ(runPosted(), 0);
     EXPECT_TRUE(desktop_->destroyed);
-    EXPECT_EQ(log.count("New Param: ID=1,Key=2 pid=0"), 1);
+    EXPECT_EQ(log.count("New Param: ID=1,Key=*** pid=0"), 1);
     EXPECT_TRUE(platform::acquireSingleInstance(kInstanceMutexName));
 }
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "platform/code_signature.h"
 #include "platform/code_signing.h"
 #include "platform/files.h"
 #include "platform/posix/embedded_signature.h"
@@ -20,6 +20,8 @@
 namespace platform {
 
 namespace {
+
+constexpr size_t kEd25519Length = 64;
 
 struct FileClose {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -56,13 +58,14 @@ std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool sign(EVP_PKEY* key, const uint8_t* data, size_t size, std::vector<uint8_t>& signature) {
+bool sign(EVP_PKEY* key, const std::string& text, std::string& signature) {
     MdCtxPtr context(EVP_MD_CTX_new());
-    size_t length = embedded_signature::kEd25519Length;
+    size_t length = kEd25519Length;
     signature.resize(length);
     bool ok = context && EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
-              EVP_DigestSign(context.get(), signature.data(), &length, data, size) == 1 &&
-              length == embedded_signature::kEd25519Length;
+              EVP_DigestSign(context.get(), reinterpret_cast<uint8_t*>(signature.data()), &length,
+                             reinterpret_cast<const uint8_t*>(text.data()), text.size()) == 1 &&
+              length == kEd25519Length;
     ERR_clear_error();
     return ok;
 }
@@ -100,12 +103,24 @@ bool generateSigningKeys(const std::string& privateKeyPath, const std::string& p
     return true;
 }
 
-bool signFile(const std::string& filePath, const std::string& privateKeyPath, std::string& error) {
+bool signStatement(const std::string& text, const std::string& privateKeyPath,
+                   std::string& signedText, std::string& error) {
     PkeyPtr key = loadEd25519PrivateKey(privateKeyPath);
     if (!key) {
         error = "no Ed25519 private key in " + privateKeyPath;
         return false;
     }
+    std::string signature;
+    if (text.empty() || !sign(key.get(), text, signature)) {
+        error = "signing failed";
+        return false;
+    }
+    signedText = signedStatementText(text, signature);
+    return true;
+}
+
+bool signFile(const std::string& filePath, const std::string& role,
+              const std::string& privateKeyPath, std::string& error) {
     MappedFile file;
     if (!file.open(filePath)) {
         error = systemError("cannot read", filePath);
@@ -113,14 +128,19 @@ bool signFile(const std::string& filePath, const std::string& privateKeyPath, st
     }
     auto old = embedded_signature::findBlock(file.data(), file.size());
     size_t signedLength = old ? old->signedLength : file.size();
-    std::vector<uint8_t> signature;
-    if (!sign(key.get(), file.data(), signedLength, signature)) {
-        error = "signing failed for " + filePath;
+    const std::string text = statementText({{"kind", kCodeStatementKind},
+                                            {"role", role},
+                                            {"sha256", sha256Hex(file.data(), signedLength)}});
+    file.close();
+    std::string statement;
+    if (role.empty() || text.empty()) {
+        error = "cannot sign " + filePath + " as \"" + role + "\"";
         return false;
     }
-    file.close();
-    std::string block = embedded_signature::makeBlock(signature.data(), signature.size());
-    if (!replaceBlock(filePath, signedLength, block)) {
+    if (!signStatement(text, privateKeyPath, statement, error)) {
+        return false;
+    }
+    if (!replaceBlock(filePath, signedLength, embedded_signature::makeBlock(statement))) {
         error = systemError("cannot write", filePath);
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/code_signature_statement.h"
+
 namespace platform::embedded_signature {
 
 namespace {
@@ -14,22 +16,28 @@ uint32_t readBigEndian32(const uint8_t* bytes) {
 }  // namespace
 
 std::optional<Block> findBlock(const uint8_t* data, size_t size) {
-    if (size < kTrailerLength + kEd25519Length) {
+    if (size < kTrailerLength) {
         return std::nullopt;
     }
     const uint8_t* trailer = data + size - kTrailerLength;
-    if (std::memcmp(trailer + 8, kSignatureMagic, kMagicLength) != 0 || trailer[0] != kEd25519 ||
-        readBigEndian32(trailer + 4) != kEd25519Length) {
+    const uint8_t zeros[3] = {};
+    if (std::memcmp(trailer + 8, kSignatureMagic, kMagicLength) != 0 ||
+        trailer[0] != kEd25519Statement || std::memcmp(trailer + 1, zeros, 3) != 0) {
         return std::nullopt;
     }
-    size_t signedLength = size - kTrailerLength - kEd25519Length;
-    return Block{signedLength, data + signedLength, kEd25519Length};
+    const size_t statementLength = readBigEndian32(trailer + 4);
+    if (statementLength > kMaxStatementLength || statementLength > size - kTrailerLength) {
+        return std::nullopt;
+    }
+    const size_t signedLength = size - kTrailerLength - statementLength;
+    return Block{signedLength, reinterpret_cast<const char*>(data + signedLength), statementLength};
 }
 
-std::string makeBlock(const uint8_t* signature, size_t length) {
-    std::string block(reinterpret_cast<const char*>(signature), length);
-    block.push_back(static_cast<char>(kEd25519));
+std::string makeBlock(const std::string& statement) {
+    std::string block = statement;
+    block.push_back(static_cast<char>(kEd25519Statement));
     block.append(3, '\0');
+    const size_t length = statement.size();
     for (int shift = 24; shift >= 0; shift -= 8) {
         block.push_back(static_cast<char>((length >> shift) & 0xFF));
     }

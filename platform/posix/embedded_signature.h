@@ -8,30 +8,32 @@
 // Layout of a signature appended to a file, after the way Linux kernel modules
 // carry theirs:
 //
-//   [signed bytes][signature][trailer]
-//   trailer: algorithm (1 byte, 1 = Ed25519), 3 zero bytes,
-//            signature length (32-bit big-endian), kSignatureMagic
+//   [signed bytes][signed statement][trailer]
+//   trailer: kind (1 byte, 2 = Ed25519 statement), 3 zero bytes,
+//            statement length (32-bit big-endian), kSignatureMagic
 //
-// The signature covers every byte before it. Loaders of ELF files ignore
-// bytes past the sections, so signed programs and libraries still work.
+// The statement (code_signature_statement.h) names the file's role and the
+// SHA-256 of the signed bytes, and carries the signature over itself.
+// Loaders of ELF files ignore bytes past the sections, so signed programs
+// and libraries still work. Files signed before statements named a role end
+// in another magic and are not recognised.
 namespace platform::embedded_signature {
 
-constexpr uint8_t kEd25519 = 1;
-constexpr size_t kEd25519Length = 64;
-constexpr char kSignatureMagic[] = "~Vela signature appended~\n";
+constexpr uint8_t kEd25519Statement = 2;
+constexpr char kSignatureMagic[] = "~Vela signed statement appended~\n";
 constexpr size_t kMagicLength = sizeof kSignatureMagic - 1;
 constexpr size_t kTrailerLength = 8 + kMagicLength;
 
 struct Block {
-    size_t signedLength;  // bytes covered by the signature
-    const uint8_t* signature;
-    size_t signatureLength;
+    size_t signedLength;  // bytes covered by the statement's digest
+    const char* statement;
+    size_t statementLength;
 };
 
-// The Ed25519 signature block at the end of the data, if there is one.
+// The signature block at the end of the data, if there is one.
 std::optional<Block> findBlock(const uint8_t* data, size_t size);
 
 // The bytes to append after the signed bytes.
-std::string makeBlock(const uint8_t* signature, size_t length);
+std::string makeBlock(const std::string& statement);
 
 }  // namespace platform::embedded_signature

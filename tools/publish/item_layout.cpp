@@ -1,11 +1,19 @@
 #include "tools/publish/item_layout.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
+#include "base/paths.h"
 #include "base/text.h"
+#include "platform/code_signature.h"
 #include "tools/publish/glob_pattern.h"
 
 namespace {
+
+constexpr const char* kStartedPrograms[] = {
+    platform::code_role::kClient, platform::code_role::kUpdater,
+    platform::code_role::kDeliveredUpdater, platform::code_role::kInstaller};
 
 bool matchesAny(const std::vector<std::string>& patterns, const std::string& relativePath) {
     for (const std::string& pattern : patterns) {
@@ -19,6 +27,14 @@ bool matchesAny(const std::vector<std::string>& patterns, const std::string& rel
 std::string lowerCase(std::string text) {
     toLowerInPlace(text);
     return text;
+}
+
+// Clients run or load these only when signed, each under its own name.
+bool mustBeSigned(const PlannedItem& planned) {
+    const std::string name = fileNamePart(planned.source);
+    return planned.item.init ||
+           std::any_of(std::begin(kStartedPrograms), std::end(kStartedPrograms),
+                       [&](const char* program) { return equalsNoCase(name, program); });
 }
 
 std::string folderPart(const std::string& relativePath) {
@@ -47,7 +63,8 @@ bool describe(const std::string& source, const LayoutRules& rules, PlannedItem& 
         item.unzip = kStoredUnzip;
     }
     planned.source = source;
-    planned.sign = matchesAny(rules.signPatterns, source);
+    planned.sign =
+        matchesAny(rules.signPatterns, source) || (rules.signingKeyGiven && mustBeSigned(planned));
     return true;
 }
 
@@ -110,9 +127,10 @@ bool planItems(const std::vector<std::string>& buildFiles, const LayoutRules& ru
         if (planned.item.file != source) {
             notes.push_back(source + " installs as " + planned.item.file);
         }
-        if (planned.item.init && !planned.sign) {
-            notes.push_back("plug-in " + source +
-                            " is not signed here (--sign); clients load only signed plug-ins");
+        if (mustBeSigned(planned) && !planned.sign) {
+            error = (planned.item.init ? "plug-in " : "program ") + source +
+                    " would go out unsigned, and clients refuse it: give --sign-key";
+            return false;
         }
         loadingFound = loadingFound || source == rules.loadingPicture;
         // The engine fetches the loading picture first anyway; listing it

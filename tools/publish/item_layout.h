@@ -13,6 +13,9 @@ struct LayoutRules {
     std::vector<std::string> signPatterns;     // signed before they are published
     std::string loadingPicture;                // a file of the build, or empty
     std::string manifestName;                  // the version manifest's file name
+    // A signing key is at hand: plug-ins and the programs clients start are
+    // signed whether or not signPatterns name them.
+    bool signingKeyGiven = false;
 };
 
 struct PlannedItem {
@@ -34,7 +37,9 @@ inline constexpr const char kArchiveUnzip[] = "1";
 // that way is reported in `notes`. False, with a reason in `error`, for
 // files that no client could install as they are: names the engine refuses
 // or the server cannot be asked for, two names equal but for case, or a file
-// in the place of the local version record.
+// in the place of the local version record, and plug-ins or programs that
+// clients start (file names of code_role in platform/code_signature.h) that
+// would go out unsigned, since every client would refuse them.
 bool planItems(const std::vector<std::string>& buildFiles, const LayoutRules& rules,
                std::vector<PlannedItem>& items, std::vector<std::string>& notes,
                std::string& error);

@@ -74,13 +74,38 @@ TEST_F(PlanItems, ReportsNamesThatInstallInLowerCase) {
     EXPECT_EQ(notes, std::vector<std::string>{"Data/Map.PAK installs as data/map.pak"});
 }
 
-TEST_F(PlanItems, ReportsPluginsThatAreNotSigned) {
-    LayoutRules rules = demoRules();
-    rules.loadingPicture.clear();
-    rules.signPatterns.clear();
-    ASSERT_TRUE(plan({"plugins/demo.so"}, rules));
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("plugins/demo.so is not signed"), std::string::npos) << notes[0];
+struct UnsignedCase {
+    const char* name;
+    const char* file;
+    bool keyGiven;
+    const char* error;  // empty: planned, and signed
+};
+
+const UnsignedCase kUnsigned[] = {
+    {"plug-in without a key", "plugins/demo.so", false,
+     "plug-in plugins/demo.so would go out unsigned, and clients refuse it: give --sign-key"},
+    {"client without a key", "VelaClient.exe", false,
+     "program VelaClient.exe would go out unsigned, and clients refuse it: give --sign-key"},
+    {"replacement updater without a key", "VELAUPDATENEW.EXE", false, "program VELAUPDATENEW.EXE"},
+    {"installer without a key", "vela/VelaInstall.exe", false, "program vela/VelaInstall.exe"},
+    {"plug-in with a key", "plugins/demo.so", true, ""},
+    {"client with a key", "VelaClient.exe", true, ""},
+};
+
+TEST_F(PlanItems, PlugInsAndStartedProgramsGoOutSignedOrNotAtAll) {
+    for (const UnsignedCase& c : kUnsigned) {
+        SCOPED_TRACE(c.name);
+        LayoutRules rules = demoRules();
+        rules.loadingPicture.clear();
+        rules.signPatterns.clear();
+        rules.signingKeyGiven = c.keyGiven;
+        EXPECT_EQ(plan({c.file, "data/readme.exe"}, rules), std::string(c.error).empty());
+        EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
+        if (error.empty()) {
+            EXPECT_TRUE(find(items, c.file).sign);
+            EXPECT_FALSE(find(items, "data/readme.exe").sign) << "no program clients start";
+        }
+    }
 }
 
 struct RefusedCase {

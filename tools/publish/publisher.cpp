@@ -13,6 +13,7 @@
 #include "platform/code_signing.h"
 #include "platform/files.h"
 #include "tools/publish/build_tree.h"
+#include "tools/publish/channel_signing.h"
 #include "tools/publish/file_bytes.h"
 #include "tools/publish/parallel_tasks.h"
 #include "tools/publish/server_file.h"
@@ -126,7 +127,7 @@ bool makeSignedCopy(const std::string& source, const std::string& copy,
         error = "cannot copy " + source + " to sign it: " + failure.message();
         return false;
     }
-    return platform::signFile(copy, privateKey, error);
+    return platform::signFile(copy, fileNamePart(source), privateKey, error);
 }
 
 struct ItemJob {
@@ -218,6 +219,14 @@ std::vector<FileItem> finishedItems(const std::vector<PlannedItem>& planned,
     return items;
 }
 
+ChannelSigning channelSigningOf(const PublishOptions& options) {
+    return {
+        options.signingKey,
+        options.channelName.empty() ? channelNameOf(options.channelFolder) : options.channelName,
+        nextPublishSerial(options.channelFolder, options.now),
+        options.now + options.signaturesLast};
+}
+
 void addTotals(const std::vector<ServerFileFacts>& facts, PublishReport& report) {
     report.itemCount = facts.size();
     for (const ServerFileFacts& one : facts) {
@@ -235,6 +244,7 @@ std::string channelConfigText(const std::string& versionId) {
 
 bool publishBuild(const PublishOptions& options, PublishReport& report, std::string& error) {
     LayoutRules rules = options.rules;
+    rules.signingKeyGiven = !options.signingKey.empty();
     if (rules.manifestName.empty()) {
         rules.manifestName = kDefaultManifestName;
     }
@@ -266,8 +276,14 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
     std::vector<FileItem> items =
         finishedItems(planned, job.facts, previous, options.previousVersionFolder);
     std::string manifest = printManifest(items, ManifestStyle::kPublished);
-    if (!writeFileBytes(job.staging + "/" + rules.manifestName, manifest.data(), manifest.size())) {
+    const std::string manifestPath = job.staging + "/" + rules.manifestName;
+    if (!writeFileBytes(manifestPath, manifest.data(), manifest.size())) {
         error = "cannot write the manifest in " + job.staging;
+        return false;
+    }
+    const ChannelSigning signing = channelSigningOf(options);
+    if (!options.signingKey.empty() &&
+        !writeChannelSignature(manifestPath, options.versionId, signing, error)) {
         return false;
     }
     fs::rename(job.staging, versionFolder, failure);
@@ -275,9 +291,12 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
         error = "cannot put " + versionFolder + " in place: " + failure.message();
         return false;
     }
-    if (!replaceFileBytes(options.channelFolder + "/" + kChannelConfigName,
-                          channelConfigText(options.versionId))) {
-        error = "cannot write " + options.channelFolder + "/" + kChannelConfigName;
+    const std::string configPath = options.channelFolder + "/" + kChannelConfigName;
+    if (!replaceFileBytes(configPath, channelConfigText(options.versionId))) {
+        error = "cannot write " + configPath;
+        return false;
+    }
+    if (!options.signingKey.empty() && !writeChannelSignature(configPath, "", signing, error)) {
         return false;
     }
     addTotals(job.facts, report);

@@ -13,13 +13,19 @@ struct PublishOptions {
     // An earlier version folder of the channel: items whose installed bytes
     // did not change keep their version number from there.
     std::string previousVersionFolder;
-    std::string signingKey;  // private key (PEM) for the files to sign
-    LayoutRules rules;       // rules.manifestName: "s3ver.dat" unless set
+    // Private key (PEM) for the files to sign and for the signatures beside
+    // config.xml and the manifest (tools/publish/channel_signing.h).
+    std::string signingKey;
+    // The channel as clients reach it: the channel folder's name unless set.
+    std::string channelName;
+    int64_t now = 0;                          // seconds since 1970-01-01 UTC
+    int64_t signaturesLast = 30 * 24 * 3600;  // seconds from now until they expire
+    LayoutRules rules;                        // rules.manifestName: "s3ver.dat" unless set
     unsigned workers = 1;
 };
 
 struct PublishReport {
-    std::vector<std::string> notes;  // names that change case, unsigned plug-ins
+    std::vector<std::string> notes;  // names that change case
     size_t itemCount = 0;
     uint64_t installedBytes = 0;  // what clients install
     uint64_t publishedBytes = 0;  // what the server holds for them
@@ -31,7 +37,8 @@ struct PublishReport {
 // changes only after it is in place, so clients never see half a version.
 // An existing version folder is never touched: a published version may be
 // in use. The same build and options give the same bytes. False, with a
-// reason in `error`, on any failure.
+// reason in `error`, on any failure. With a signing key, config.xml and the
+// manifest get signatures beside them, config.xml's last of all.
 bool publishBuild(const PublishOptions& options, PublishReport& report, std::string& error);
 
 // The channel configuration that names the version folder versionId.

@@ -13,6 +13,7 @@
 #include "platform/code_signature.h"
 #include "platform/code_signing.h"
 #include "tests/support/temp_dir.h"
+#include "tools/publish/channel_signing.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,7 @@ namespace {
 using Tree = std::map<std::string, std::string>;
 
 const Tree kBuild = {
-    {"VelaClient.exe", "#!/bin/sh\necho demo client\n"},
+    {"Game.exe", "#!/bin/sh\necho demo client\n"},
     {"art/loading.jpg", std::string("\xff\xd8\xff\xe0 picture", 12)},
     {"data/maps/one.pak", std::string(40000, 'm')},
     {"data/empty.txt", ""},
@@ -158,7 +159,7 @@ TEST_F(Publisher, VersionsFollowThePreviousVersion) {
     auto second = byName(readManifest(versionFolder("2") + "/s3ver.dat"));
     EXPECT_EQ(second["data/maps/one.pak"].version, 2);
     EXPECT_EQ(second["data/new.txt"].version, 1);
-    EXPECT_EQ(second["VelaClient.exe"].version, 1);
+    EXPECT_EQ(second["Game.exe"].version, 1);
     EXPECT_EQ(second["packs/music.7z"].version, 1) << "archives compare by their server file";
     auto third = byName(readManifest(versionFolder("3") + "/s3ver.dat"));
     EXPECT_EQ(third["packs/music.7z"].version, 2);
@@ -195,13 +196,46 @@ TEST_F(Publisher, SignsMatchedFilesBeforeTheyAreHashed) {
     options.signingKey = dir.file("private.pem");
     ASSERT_TRUE(publish("1")) << error;
 
-    FileItem client = byName(readManifest(versionFolder("1") + "/s3ver.dat"))["VelaClient.exe"];
+    FileItem client = byName(readManifest(versionFolder("1") + "/s3ver.dat"))["Game.exe"];
     std::string installed = installedBytes(client, versionFolder("1") + "/" + client.file);
     EXPECT_EQ(client.check, md5OfData(installed.data(), installed.size()));
-    EXPECT_TRUE(platform::verifyCodeSignature(dir.write("installed.exe", installed),
+    EXPECT_TRUE(platform::verifyCodeSignature(dir.write("installed.exe", installed), "game.exe",
                                               dir.file("public.pem")));
-    EXPECT_EQ(TempDir::read(dir.file("build/VelaClient.exe")), kBuild.at("VelaClient.exe"))
+    EXPECT_EQ(TempDir::read(dir.file("build/Game.exe")), kBuild.at("Game.exe"))
         << "the build folder is left alone";
+}
+
+TEST_F(Publisher, WithAKeyTheMetadataIsSignedUnderAGrowingSerial) {
+    std::string keyError;
+    ASSERT_TRUE(
+        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), keyError))
+        << keyError;
+    options.signingKey = dir.file("private.pem");
+    options.now = 1800000000;
+    options.signaturesLast = 3600;
+    ASSERT_TRUE(publish("1")) << error;
+    options.previousVersionFolder = versionFolder("1");
+    ASSERT_TRUE(publish("2")) << error;
+
+    std::vector<std::string> report;
+    EXPECT_TRUE(verifyChannelFolder(dir.file("channel"), "channel", "s3ver.dat",
+                                    dir.file("public.pem"), options.now, report));
+    const std::vector<std::string> expected = {
+        dir.file("channel/config.xml") + ": valid signature, serial 1800000001",
+        dir.file("channel/2/s3ver.dat") + ": valid signature, serial 1800000001"};
+    EXPECT_EQ(report, expected);
+    EXPECT_NE(TempDir::read(versionFolder("1") + "/s3ver.dat.sig").find("serial: 1800000000\n"),
+              std::string::npos);
+
+    report.clear();
+    EXPECT_FALSE(verifyChannelFolder(dir.file("channel"), "channel", "s3ver.dat",
+                                     dir.file("public.pem"), options.now + 3600, report));
+    EXPECT_EQ(report[0], dir.file("channel/config.xml") + ": signature expired");
+    report.clear();
+    dir.write("channel/2/s3ver.dat", "<s3ver></s3ver>");
+    EXPECT_FALSE(verifyChannelFolder(dir.file("channel"), "channel", "s3ver.dat",
+                                     dir.file("public.pem"), options.now, report));
+    EXPECT_NE(report[1].find("no valid signature"), std::string::npos) << report[1];
 }
 
 TEST_F(Publisher, RefusesArchivesThatAreNot7Zip) {

@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <ctime>
 
+#include "tools/publish/channel_signing.h"
 #include "tools/publish/parallel_tasks.h"
 #include "tools/publish/publisher.h"
 #include "tools/vela/args.h"
@@ -17,6 +19,8 @@ int runPublish(const std::vector<std::string>& arguments) {
                                 {"plugin", true, true},
                                 {"sign", true, true},
                                 {"sign-key", true},
+                                {"channel", true},
+                                {"expires", true},
                                 {"loading", true}})) {
         return usageError("publish", args.error());
     }
@@ -29,6 +33,11 @@ int runPublish(const std::vector<std::string>& arguments) {
     options.versionId = args.value("version");
     options.previousVersionFolder = args.value("previous");
     options.signingKey = args.value("sign-key");
+    options.channelName = args.value("channel");
+    options.now = static_cast<int64_t>(std::time(nullptr));
+    if (args.has("expires") && !parseDuration(args.value("expires"), options.signaturesLast)) {
+        return usageError("publish", "--expires takes a duration such as 30d, 12h, 90m or 3600s");
+    }
     options.rules.archivePatterns = args.values("archive");
     options.rules.storePatterns = args.values("store");
     options.rules.pluginPatterns = args.values("plugin");

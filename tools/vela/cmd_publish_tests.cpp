@@ -61,7 +61,8 @@ class VelaPublish : public testing::Test {
         // Signed in the build already: publishing signs it again to the same
         // bytes, so the installed copy still equals the build's.
         std::string plugin = dir.write("build/plugins/demo.so", TempDir::read(VELA_PLUGIN_OK));
-        ASSERT_EQ(vela({"sign", "--key", privateKey, plugin}).status, 0);
+        std::string client = dir.file("build/velaclient.exe");
+        ASSERT_EQ(vela({"sign", "--key", privateKey, plugin, client}).status, 0);
         dir.write("pack/music/theme.ogg", "la la la");
         dir.write("pack/music/credits.txt", "thanks");
         fs::create_directories(dir.file("build/packs"));
@@ -93,10 +94,17 @@ class VelaPublish : public testing::Test {
         return vela(arguments);
     }
 
-    ToolRun update(const std::string& id) {
+    ToolRun update(const std::string& id, const std::vector<std::string>& extra = {}) {
         fs::create_directories(dir.file("install"));
-        return vela({"update", "--root", dir.file("install"), "--server",
-                     server.hostPort() + "/" + id, "--key", publicKey});
+        std::vector<std::string> arguments = {"update",
+                                              "--root",
+                                              dir.file("install"),
+                                              "--server",
+                                              server.hostPort() + "/channel/" + id,
+                                              "--key",
+                                              publicKey};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return vela(arguments);
     }
 
     // The build as a client holds it: names in lower case, archives
@@ -121,11 +129,13 @@ class VelaPublish : public testing::Test {
         Tree tree = readTree(dir.file("install"));
         tree.erase("s3ver.dat");
         tree.erase("s3ver.dat.lock");
+        tree.erase("channel.serial");
         return tree;
     }
 
     TempDir dir;
-    NginxServer server{dir.file("channel")};
+    // The channel folder keeps its name on the server, as signatures name it.
+    NginxServer server{dir.path()};
     std::string privateKey = dir.file("private.pem");
     std::string publicKey = dir.file("public.pem");
 };
@@ -154,6 +164,56 @@ TEST_F(VelaPublish, ASecondVersionFetchesOnlyWhatChanged) {
         << updated.errors;
     EXPECT_EQ(installed(), expectedInstall());
     EXPECT_TRUE(fetchedItems(update("2").errors).empty()) << "nothing left to fetch";
+}
+
+TEST_F(VelaPublish, ASignedChannelUpdatesOnlyWhileItsSignaturesHold) {
+    const std::vector<std::string> signedOnly = {"--signed-metadata"};
+    ASSERT_EQ(publish("1").status, 0);
+    ToolRun verified = vela({"verify", "--key", publicKey, dir.file("channel")});
+    EXPECT_EQ(verified.status, 0) << verified.errors;
+    EXPECT_NE(verified.output.find("channel/1/s3ver.dat: valid signature, serial "),
+              std::string::npos)
+        << verified.output;
+    ASSERT_EQ(update("1", signedOnly).status, 0);
+    dir.write("build/data/maps/one.pak", std::string(50000, 'n'));
+    ASSERT_EQ(publish("2", {"--previous", dir.file("channel/1")}).status, 0);
+    ASSERT_EQ(update("2", signedOnly).status, 0);
+    EXPECT_EQ(installed(), expectedInstall());
+
+    const Tree before = readTree(dir.file("install"));
+    auto refused = [&](const std::string& id, int status) {
+        ToolRun run = update(id, signedOnly);
+        EXPECT_EQ(run.status, status) << run.errors;
+        EXPECT_NE(run.errors.find("/s3ver.dat: the channel's signed metadata was refused: "),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(readTree(dir.file("install")), before) << "the folder stays as it was";
+    };
+    {
+        SCOPED_TRACE("an older version replayed");
+        refused("1", 4);
+    }
+    const std::string manifest = TempDir::read(dir.file("channel/2/s3ver.dat"));
+    {
+        SCOPED_TRACE("a tampered manifest");
+        dir.write("channel/2/s3ver.dat", manifest + "\n");
+        refused("2", 3);
+        dir.write("channel/2/s3ver.dat", manifest);
+    }
+    {
+        SCOPED_TRACE("a stripped signature");
+        fs::rename(dir.file("channel/2/s3ver.dat.sig"), dir.file("stripped.sig"));
+        refused("2", 3);
+        ToolRun unchecked = update("2");
+        EXPECT_EQ(unchecked.status, 0) << "without the setting an unsigned channel still updates";
+        fs::rename(dir.file("stripped.sig"), dir.file("channel/2/s3ver.dat.sig"));
+    }
+    {
+        SCOPED_TRACE("an expired signature");
+        ASSERT_EQ(publish("3", {"--previous", dir.file("channel/2"), "--expires", "0s"}).status, 0);
+        refused("3", 5);
+        EXPECT_EQ(vela({"verify", "--key", publicKey, dir.file("channel")}).status, 1);
+    }
 }
 
 TEST_F(VelaPublish, SaysWhatIsMissing) {

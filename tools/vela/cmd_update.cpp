@@ -86,6 +86,9 @@ std::string failureMessage(const UpdateReport& report, const UpdateThread& engin
         case kNotAManifest:
             return manifestUrl + " is not a version manifest";
     }
+    if (report.failureStage() >= kMetadataUnsigned) {
+        return manifestUrl + ": the channel's signed metadata was refused: " + engine.errorText();
+    }
     return "update failed: " + (cause.empty() ? engine.errorText() : cause);
 }
 
@@ -99,6 +102,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                 {"manifest", true},
                                 {"variants", false},
                                 {"key", true},
+                                {"signed-metadata", false},
                                 {"attempts", true},
                                 {"quiet", false, false, 'q'},
                                 {"verbose", false, false, 'v'}}) ||
@@ -118,7 +122,8 @@ int runUpdate(const std::vector<std::string>& arguments) {
     if (!std::filesystem::is_directory(root, rootError)) {
         return fail(kName, root + ": no such folder (create it first)");
     }
-    const std::string key = args.value("key", loadDeploymentSettings().publisherKey);
+    const DeploymentSettings settings = loadDeploymentSettings();
+    const std::string key = args.value("key", settings.publisherKey);
     if (!key.empty()) {
         const std::string problem = platform::publisherKeyProblem(key);
         if (!problem.empty()) {
@@ -140,6 +145,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
     engine.setWindow(&window);
     engine.setVariantSupport(args.has("variants") ? VariantSupport::kOn : VariantSupport::kOff);
     engine.setPublisherKey(key);
+    engine.setRequireSignedMetadata(args.has("signed-metadata") || settings.requireSignedMetadata);
     engine.setAttempts(static_cast<uint32_t>(attempts));
     engine.start();
 
@@ -156,7 +162,10 @@ int runUpdate(const std::vector<std::string>& arguments) {
     engine.stop();
     report.finish();
     if (report.failed()) {
-        return fail(kName, failureMessage(report, engine, manifestUrl));
+        fail(kName, failureMessage(report, engine, manifestUrl));
+        // A refused signature has a status of its own, so that a script can
+        // tell an attack or a stale channel from a network failure.
+        return report.failureStage() >= kMetadataUnsigned ? report.failureStage() : kExitFailure;
     }
     if (!report.done()) {
         return fail(kName, "the update ended without finishing");

@@ -56,7 +56,8 @@ class VelaUpdate : public ::testing::Test {
     std::string signedPlugin() {
         std::string copy = keys.write("plugin.so", TempDir::read(VELA_PLUGIN_OK));
         std::string error;
-        EXPECT_TRUE(platform::signFile(copy, keys.file("private.pem"), error)) << error;
+        EXPECT_TRUE(platform::signFile(copy, "plugin.so", keys.file("private.pem"), error))
+            << error;
         return TempDir::read(copy);
     }
 
@@ -253,6 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
                    "see 'vela help update'\n"},
+        FailureRow{"EmptyRoot", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"update", "--root=", "--server",
+                                                       place.server + "/v1"};
+                   },
+                   2,
+                   "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
+                   "see 'vela help update'\n"},
         FailureRow{"UnknownOption", Server::kRefusing,
                    [](const Place&) {
                        return std::vector<std::string>{"fetch", "--colour"};
@@ -277,8 +286,25 @@ TEST(VelaSigning, SignsVerifiesAndRejectsChangedFiles) {
     dir.write("plugin.so", bytes);
     ToolRun changed = vela({"verify", "--key", dir.file("public.pem"), program, library});
     EXPECT_EQ(changed.status, 1);
-    EXPECT_EQ(changed.errors, "vela verify: " + library + ": no valid signature by " +
+    EXPECT_EQ(changed.errors, "vela verify: " + library + ": no valid signature as plugin.so by " +
                                   dir.file("public.pem") + "\n");
+}
+
+TEST(VelaSigning, ASignatureNamesTheProgramTheFileIsSignedAs) {
+    TempDir dir;
+    ASSERT_EQ(vela({"keygen", dir.file("private.pem"), dir.file("public.pem")}).status, 0);
+    std::string program = dir.write("build-output", "program bytes");
+    ToolRun signedAs =
+        vela({"sign", "--key", dir.file("private.pem"), "--as", "VelaUpdateNew.exe", program});
+    EXPECT_EQ(signedAs.output, program + ": signed as VelaUpdateNew.exe\n");
+    auto verify = [&](const std::string& role) {
+        return vela({"verify", "--key", dir.file("public.pem"), "--as", role, program}).status;
+    };
+    EXPECT_EQ(verify("velaupdatenew.exe"), 0);
+    EXPECT_EQ(verify("VelaUpdate.exe"), 1);
+    EXPECT_EQ(verify("VelaClient.exe"), 1);
+    EXPECT_EQ(vela({"verify", "--key", dir.file("public.pem"), program}).status, 1)
+        << "without --as the file's own name is expected";
 }
 
 TEST(VelaRecord, ADamagedRecordIsNamedAsSuch) {

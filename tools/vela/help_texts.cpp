@@ -91,7 +91,13 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--sign GLOB",
            "files to sign with --sign-key before publishing (default: none; "
            "repeatable)"},
-          {"--sign-key PRIVATE.pem", "the publisher's private key for --sign (default: none)"},
+          {"--sign-key PRIVATE.pem",
+           "the publisher's private key for --sign and for the signatures beside config.xml "
+           "and the manifest (default: none, nothing is signed)"},
+          {"--channel NAME",
+           "the channel's name in those signatures (default: CHANNEL_DIR's folder name)"},
+          {"--expires DURATION",
+           "how long those signatures hold, e.g. 30d, 12h, 90m or 3600s (default 30d)"},
           {"--loading FILE",
            "the picture shown while the launcher updates; fetched first (default: none)"}},
          "GLOB and FILE name paths below BUILD_DIR; a GLOB without '/' matches file names\n"
@@ -103,9 +109,12 @@ const std::vector<CommandHelp>& commandHelps() {
          "--archive 'data/*.7z' --store '*.png'"},
         {"sign",
          "sign programs and libraries (replacing an earlier signature)",
-         "--key PRIVATE.pem FILE...",
-         {{"--key PRIVATE.pem", "the publisher's private key (required)"}},
-         "",
+         "--key PRIVATE.pem [--as NAME] FILE...",
+         {{"--key PRIVATE.pem", "the publisher's private key (required)"},
+          {"--as NAME",
+           "sign each file as the program NAME, e.g. a replacement updater "
+           "built under another name (default: the file's own name)"}},
+         "A signature names the program the file is signed as; a check expects one name.",
          "vela sign --key publisher.pem build/VelaClient.exe"},
         {"verify",
          "check code signatures; exit 0 only when every file verifies",
@@ -136,12 +145,17 @@ const std::vector<CommandHelp>& commandHelps() {
            "the publisher's public key for delivered plug-ins; checked "
            "before anything is fetched (default: publisher_key of "
            "settings.ini beside vela)"},
+          {"--signed-metadata",
+           "refuse config.xml and manifests without a valid publisher "
+           "signature (default: require_signed_metadata of settings.ini)"},
           {"--attempts N", "tries per fetch before giving up (default 5)"},
           kQuiet,
           {"-v, --verbose", "also print the engine's log lines"}},
          "Progress goes to standard error (one line redrawn in place on a terminal); the\n"
          "result goes to standard output. Exit status 0 when the folder is up to date,\n"
-         "1 when the update failed, 2 when the command was misused.",
+         "1 when the update failed, 2 when the command was misused, 3 when the channel's\n"
+         "metadata has no valid signature, 4 when it is older than metadata accepted\n"
+         "before, 5 when its signature has expired.",
          "vela update --root game/ --server "
          "127.0.0.1:8080/vela/channels/OrbisMicroClientNew/1.0.3"},
     };

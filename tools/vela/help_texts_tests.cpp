@@ -50,12 +50,12 @@ TEST(HelpTexts, EveryOptionIsExplainedWithItsDefault) {
         {"logd", {"--port", "--bind"}},
         {"publish",
          {"--version", "--manifest", "--previous", "--archive", "--store", "--plugin", "--sign",
-          "--sign-key", "--loading"}},
-        {"sign", {"--key"}},
-        {"verify", {"--key"}},
+          "--sign-key", "--channel", "--expires", "--loading"}},
+        {"sign", {"--key", "--as"}},
+        {"verify", {"--key", "--as", "--channel", "--manifest"}},
         {"update",
-         {"--root", "--server", "--manifest", "--variants", "--key", "--attempts", "--quiet",
-          "--verbose"}},
+         {"--root", "--server", "--manifest", "--variants", "--key", "--signed-metadata",
+          "--attempts", "--quiet", "--verbose"}},
     };
     for (const OptionRow& row : rows) {
         const CommandHelp* help = findCommandHelp(row.command);
