@@ -118,11 +118,18 @@ const std::vector<CommandHelp>& commandHelps() {
          "vela sign --key publisher.pem build/VelaClient.exe"},
         {"verify",
          "check code signatures; exit 0 only when every file verifies",
-         "[--key PUBLIC.pem] FILE...",
+         "[--key PUBLIC.pem] [--as NAME] FILE...\n   or: vela verify [OPTIONS] CHANNEL_DIR",
          {{"--key PUBLIC.pem",
-           "the publisher's public key (default: publisher_key of "
-           "settings.ini beside vela)"}},
-         "",
+           "the publisher's public key (default: publisher_key of settings.ini beside vela)"},
+          {"--as NAME",
+           "expect each file signed as the program NAME (default: the file's own "
+           "name)"},
+          {"--channel NAME",
+           "for a CHANNEL_DIR: the channel's name in its signatures "
+           "(default: the folder's name)"},
+          {"--manifest NAME", "for a CHANNEL_DIR: the manifest's file name (default s3ver.dat)"}},
+         "Given a channel folder, checks the signatures beside config.xml and the manifest\n"
+         "of the version it names.",
          "vela verify --key publisher.pub.pem game/VelaClient.exe"},
         {"record",
          "show the header and the XML of a local version record",
