@@ -60,6 +60,7 @@ intptr_t kilobytes(int64_t bytes) {
 UpdateThread::UpdateThread()
     : publisherKey_(loadDeploymentSettings().publisherKey),
       extractorPath_(defaultExtractorPath()),
+      manifestAttempts_(kManifestAttempts),
       itemAttempts_(kItemAttempts) {
     itemHttp_.callback = this;
     itemHttp_.speedTracking = true;
@@ -88,6 +89,11 @@ void UpdateThread::setServer(const std::string& server) {
 
 void UpdateThread::setVersionFile(const std::string& name) {
     versionFile_ = name;
+}
+
+std::string UpdateThread::fetchFailureText() const {
+    const std::string manifestCause = manifestHttp_.lastFailureText();
+    return manifestCause.empty() ? itemHttp_.lastFailureText() : manifestCause;
 }
 
 void UpdateThread::setWindow(platform::PostTarget* window) {
@@ -176,7 +182,7 @@ void UpdateThread::work(const std::string& recordPath) {
 bool UpdateThread::fetchManifest() {
     const std::string path = serverPath_ + versionFile_;
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
+        manifestHttp_.request(host_, path, kManifestTimeoutMs, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
@@ -261,7 +267,7 @@ bool UpdateThread::chooseVariantOf(FileItem& item) {
 bool UpdateThread::loadVariantTable(const std::string& verdata) {
     const std::string path = variantFolder(verdata) + "config.ini";
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs, kManifestAttempts, 0, -1);
+        manifestHttp_.request(host_, path, kManifestTimeoutMs, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
         reporter().fail(user_text::kFetchFailed, kFailedLater);

@@ -54,6 +54,11 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // The public key that delivered plug-ins must be signed with; the
     // deployment settings' publisher key unless set.
     void setPublisherKey(const std::string& path) { publisherKey_ = path; }
+    // Attempts of every fetch, instead of the program's own counts.
+    void setAttempts(uint32_t attempts) {
+        manifestAttempts_ = attempts;
+        itemAttempts_ = attempts;
+    }
     // Manifests need the publisher's signature; the deployment settings'
     // require_signed_metadata unless set.
     void setRequireSignedMetadata(bool required) { requireSignedMetadata_ = required; }
@@ -77,6 +82,10 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
 
     // The user's text of the last failure; read it after a failure message.
     std::string errorText() const { return errorText_.get(); }
+    // Why the last failed fetch failed, in English and naming the server
+    // (see VHttp::lastFailureText); empty when no fetch failed. Read it
+    // after the run has ended.
+    std::string fetchFailureText() const;
 
     // The item client: the launcher pauses it, limits its rate and shows its
     // rate readout while the engine runs.
@@ -138,6 +147,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     std::string publisherKey_;
     bool requireSignedMetadata_ = loadDeploymentSettings().requireSignedMetadata;
     std::string extractorPath_;
+    uint32_t manifestAttempts_;
     uint32_t itemAttempts_;
 
     ErrorText errorText_;

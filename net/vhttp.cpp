@@ -134,6 +134,9 @@ void VHttp::noteFailedAttempt(const Call& call, uint32_t attempt, bool retrying,
         line += ", next in " + std::to_string(pauseMs) + " ms";
     }
     logError(MAIN, "%s", line.c_str());
+    if (retrying && callback) {
+        callback->onRetryPause(attempt + 2, call.options.attempts, failureText_, pauseMs);
+    }
 }
 
 bool VHttp::followRedirect(const Call& call, int32_t redirects) {

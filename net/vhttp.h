@@ -20,11 +20,15 @@
 
 class TransferPacer;
 
-// Receives the percentage of a body announced by Content-Length, on the
-// thread that runs the request.
+// Receives the percentage of a body announced by Content-Length, and each
+// failed attempt that will be tried again, on the thread that runs the
+// request.
 class IHttpCallback {
   public:
     virtual void onProgress(int32_t percentage) = 0;
+    // nextAttempt counts from 1; cause as in VHttp::lastFailureText().
+    virtual void onRetryPause(uint32_t /*nextAttempt*/, uint32_t /*attempts*/,
+                              const std::string& /*cause*/, uint32_t /*pauseMs*/) {}
 
   protected:
     ~IHttpCallback() = default;

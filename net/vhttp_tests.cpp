@@ -256,6 +256,25 @@ TEST_F(VHttpTest, ServerErrorsAreRetried) {
     EXPECT_EQ(http_.lastFailureText(), "");
 }
 
+class RetryRecorder : public IHttpCallback {
+  public:
+    void onProgress(int32_t) override {}
+    void onRetryPause(uint32_t nextAttempt, uint32_t attempts, const std::string& cause,
+                      uint32_t pauseMs) override {
+        notices.push_back(std::to_string(nextAttempt) + "/" + std::to_string(attempts) + " " +
+                          cause + " " + std::to_string(pauseMs > 0));
+    }
+    std::vector<std::string> notices;
+};
+
+TEST_F(VHttpTest, CallbackHearsEachPauseWithItsCause) {
+    serve({ServerScript::reply(httpStatus(503, "Busy")), ServerScript::reply(httpOk("fine"))});
+    RetryRecorder recorder;
+    http_.callback = &recorder;
+    EXPECT_EQ(text(get(3)), "fine");
+    EXPECT_EQ(recorder.notices, std::vector<std::string>{"2/3 HTTP 503 1"});
+}
+
 TEST_F(VHttpTest, NotFoundIsPermanent) {
     serve({ServerScript::reply(httpStatus(404, "Not Found"))});
     EXPECT_FALSE(get(5));

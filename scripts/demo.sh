@@ -113,8 +113,13 @@ seen=0
 # signatures.
 update() {
   rm -f "$install/client_started.txt"
-  # Its progress lines are left out: the server's log below tells the story.
-  "$install/VelaUpdate.exe" "user=demo token=42" 2>/dev/null
+  # Its own lines are shown once; later the server's log tells the story.
+  if [[ ${1:-} == --show-output ]]; then
+    echo "  VelaUpdate.exe says (standard error, plain lines as it is not a terminal):"
+    "$install/VelaUpdate.exe" "user=demo token=42" 2>&1 | sed 's/^/    /'
+  else
+    "$install/VelaUpdate.exe" "user=demo token=42" 2>/dev/null
+  fi
   local fetched
   fetched=$(tail -n "+$((seen + 1))" "$work/nginx/access.log" |
     grep -v -e '/s3ver.dat$' -e '/config.xml$' -e '\.sig$' || true)
@@ -138,7 +143,7 @@ compare_install() {
 }
 
 say "Updating the install folder $install (only the updater so far)"
-update
+update --show-output
 (cd "$install" && find . -type f | sort | sed 's|^\./|  |')
 echo "  music/ came out of packs/music.7z, which was extracted and deleted;"
 echo "  s3ver.dat is the local version record, s3ver.dat.lock the engine's folder lock,"

@@ -7,12 +7,13 @@
 
 void ConfigWorker::start(Settings settings) {
     settings_ = std::move(settings);
+    http_.callback = settings_.retries;
     ThreadIf::start();
 }
 
+// The flag goes up before the abort, so the worker never takes the broken
+// fetch for a failed one.
 void ConfigWorker::stop() {
-    // The flag goes up before the abort: an aborted fetch returns at once, and
-    // the worker must already see that the end was asked for, not a failure.
     ThreadIf::stop();
     http_.abort();
     joinThread();
@@ -53,6 +54,7 @@ ConfigWorker::Outcome ConfigWorker::fetchAndStart() {
     if (!readChannelVersion(body->data(), body->size(), versionId)) {
         return Outcome::kUnusable;
     }
+    versionId_ = versionId;
     engine_.setWindow(settings_.window);
     engine_.setLocalRoot(settings_.updaterFolder);
     engine_.setServer(settings_.contentServerHost + kChannelFolder + versionId);

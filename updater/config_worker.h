@@ -32,6 +32,8 @@ class ConfigWorker : public ThreadIf {
         OnEnd onEnd;
         std::string publisherKey;
         bool requireSignedMetadata = false;
+        // Hears the fetch's failed attempts; may be null.
+        IHttpCallback* retries = nullptr;
     };
 
     explicit ConfigWorker(UpdateThread& engine) : engine_(engine) {}
@@ -42,6 +44,11 @@ class ConfigWorker : public ThreadIf {
     // afterwards.
     void stop() override;
 
+    // Once onEnd was told: why the fetch failed (empty when it did not),
+    // and the version the engine was started on.
+    std::string fetchFailureText() const { return http_.lastFailureText(); }
+    const std::string& versionId() const { return versionId_; }
+
   protected:
     void thread() override;
 
@@ -51,4 +58,5 @@ class ConfigWorker : public ThreadIf {
     UpdateThread& engine_;
     VHttp http_;
     Settings settings_;
+    std::string versionId_;
 };

@@ -1,13 +1,21 @@
 // VelaUpdate: brings the game files in its own folder up to the channel's
 // version, then starts the game client. With a display it shows the splash;
 // without one it takes the same road and reports on standard error.
+#include <cstdio>
+#include <cstring>
+
 #include "base/paths.h"
 #include "platform/display.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "updater/updater_constants.h"
 #include "updater/updater_entry.h"
+#include "updater/updater_help.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUpdaterHelpText, stdout);
+        return 0;
+    }
     std::unique_ptr<platform::Desktop> desktop =
         platform::hasDisplay() ? platform::openGtkDesktop(kWindowClassName) : nullptr;
     const UpdaterWindow::Road road =

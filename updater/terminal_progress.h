@@ -4,32 +4,36 @@
 #include <functional>
 #include <string>
 
+#include "base/status_line.h"
 #include "updater/update_progress.h"
 
-// The run's progress as text, for runs without a window: two bars redrawn in
-// place on a terminal, or plain lines where a script or log collects the
-// output and cursor movements would be noise.
-
-// "update [#####-----]  2/4\n" and "file   [##--------]  20%\n".
-std::string progressBars(const UpdateProgress& progress, uint32_t barWidth);
-
-// "update: file 2 of 4, 50%\n"
-std::string progressLine(const UpdateProgress& progress);
-
+// The run's progress as text, for runs without a window: one status line
+// redrawn in place on a terminal, or plain lines where a script or log
+// collects the output and cursor movements would be noise.
 class TerminalProgress {
   public:
-    enum class Style { kRedrawnBars, kPlainLines };
+    enum class Style { kRedrawnLine, kPlainLines };
     using Writer = std::function<void(const std::string&)>;
 
-    TerminalProgress(Style style, Writer write) : style_(style), write_(std::move(write)) {}
+    TerminalProgress(Style style, size_t width, Writer write)
+        : style_(style), width_(width), write_(std::move(write)) {}
 
-    // Bars are redrawn at every change; plain lines only at a new file or a
-    // new quarter of one.
+    // Redrawn at every change; plain lines only at a new file or a new
+    // quarter of one.
     void show(const UpdateProgress& progress);
+    // A fetch failed and waits before attempt nextAttempt of attempts.
+    void showRetry(const std::string& item, uint32_t nextAttempt, uint32_t attempts,
+                   const std::string& cause, uint32_t pauseMs);
+    // The last line: what the run came to.
+    void finish(const std::string& outcome);
 
   private:
+    void write(const TransferStatus& status);
+
     Style style_;
+    size_t width_;
     Writer write_;
+    bool drawn_ = false;
     bool shown_ = false;
     uint64_t lastStep_ = 0;
 };

@@ -4,15 +4,6 @@
 
 namespace {
 
-TEST(TerminalProgress, BarsShowTheWholeRunAndTheCurrentFile) {
-    EXPECT_EQ(progressBars({4, 2, 50}, 8),
-              "update [###-----]   2/4\n"
-              "file   [####----]  50%\n");
-    EXPECT_EQ(progressBars({1, 1, 100}, 4),
-              "update [####]   1/1\n"
-              "file   [####] 100%\n");
-}
-
 struct Recorder {
     std::string text;
     TerminalProgress::Writer writer() {
@@ -20,30 +11,43 @@ struct Recorder {
     }
 };
 
-TEST(TerminalProgress, BarsAreRedrawnOverThePreviousOnes) {
+TEST(TerminalProgress, OneLineIsRedrawnInPlaceAndEndedByTheOutcome) {
     Recorder out;
-    TerminalProgress progress(TerminalProgress::Style::kRedrawnBars, out.writer());
+    TerminalProgress progress(TerminalProgress::Style::kRedrawnLine, 80, out.writer());
     progress.show({0, 0, 30});
     EXPECT_EQ(out.text, "");
     progress.show({2, 1, 0});
     progress.show({2, 1, 10});
-    const std::string first = progressBars({2, 1, 0}, 40);
-    EXPECT_EQ(out.text, first + "\x1b[2A" + progressBars({2, 1, 10}, 40));
+    progress.finish("VelaUpdate: done");
+    EXPECT_EQ(out.text,
+              "\rfile 1 of 2  0%\x1b[K"
+              "\rfile 1 of 2  10%\x1b[K"
+              "\nVelaUpdate: done\n");
 }
 
 TEST(TerminalProgress, PlainLinesOnlyAtANewFileOrQuarter) {
     Recorder out;
-    TerminalProgress progress(TerminalProgress::Style::kPlainLines, out.writer());
+    TerminalProgress progress(TerminalProgress::Style::kPlainLines, 80, out.writer());
     for (uint32_t percent : {0u, 10u, 24u, 25u, 60u, 100u}) {
         progress.show({2, 1, percent});
     }
     progress.show({2, 2, 0});
+    progress.finish("VelaUpdate: done");
     EXPECT_EQ(out.text,
-              "update: file 1 of 2, 0%\n"
-              "update: file 1 of 2, 25%\n"
-              "update: file 1 of 2, 60%\n"
-              "update: file 1 of 2, 100%\n"
-              "update: file 2 of 2, 0%\n");
+              "file 1 of 2  0%\n"
+              "file 1 of 2  25%\n"
+              "file 1 of 2  60%\n"
+              "file 1 of 2  100%\n"
+              "file 2 of 2  0%\n"
+              "VelaUpdate: done\n");
+}
+
+TEST(TerminalProgress, ARetrySaysWhatItWaitsFor) {
+    Recorder out;
+    TerminalProgress progress(TerminalProgress::Style::kPlainLines, 100, out.writer());
+    progress.showRetry("config.xml", 3, 999, "connection refused by 127.0.0.1:8080", 4000);
+    EXPECT_EQ(out.text,
+              "config.xml  connection refused by 127.0.0.1:8080, retry 3 of 999 in 4 s\n");
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ class UpdaterRun : public ::testing::Test {
     struct Outcome {
         int status;
         std::string errors;
+        std::string output;
     };
 
     Outcome run(const std::vector<std::string>& parameters, bool withDisplay = false) {
@@ -155,7 +156,7 @@ class UpdaterRun : public ::testing::Test {
         command.insert(command.end(), parameters.begin(), parameters.end());
         ChildProcess updater(command);
         const auto status = updater.wait(30000);
-        return {status.value_or(-1), updater.errors()};
+        return {status.value_or(-1), updater.errors(), updater.output()};
     }
 
     // What the stand-in client was started with; it runs on its own after
@@ -195,6 +196,9 @@ TEST_F(UpdaterRun, InstallsIntoAnEmptyFolderThenStartsTheClientWithTheParameters
     const Outcome outcome = run({"ID=7,Key=abc", "pid=0"});
 
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors,
+              "file 1 of 2  0%\nfile 1 of 2  100%\nfile 2 of 2  0%\nfile 2 of 2  100%\n"
+              "VelaUpdate: version v7 installed, 2 files fetched; VelaClient.exe started\n");
     ASSERT_EQ(server.connectionCount(), 4);
     EXPECT_EQ(requestLine(server.received(0)), "GET " + kChannel + "config.xml HTTP/1.1");
     EXPECT_EQ(requestLine(server.received(1)), "GET " + kChannel + "v7/s3ver.dat HTTP/1.1");
@@ -429,10 +433,57 @@ TEST_F(UpdaterRun, AConfigurationThatCannotBeFetchedIsLoggedOnceAndEndsTheRun) {
 
     const Outcome outcome = run({});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.errors.find("cannot fetch " + server.hostPort() + kChannel + "config.xml"),
+    EXPECT_NE(outcome.errors.find("VelaUpdate: cannot fetch " + server.hostPort() + kChannel +
+                                  "config.xml: HTTP 404; client not started\n"),
               std::string::npos)
         << outcome.errors;
     EXPECT_EQ(countOf(log(), "RES(ERR): Get config file err\r\n"), 1);
+}
+
+// A deployment that cannot work is named at once: nothing is fetched and
+// nothing written, not even the log.
+TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
+    struct Case {
+        const char* name;
+        std::string settings;  // empty: no settings.ini
+        std::string said;
+    };
+    ScriptedServer server({});
+    const std::string ini = folder_.file("settings.ini");
+    const Case cases[] = {
+        {"no settings file", "",
+         "VelaUpdate: no settings file " + ini +
+             " (it names content_server_host and publisher_key; see VelaUpdate.exe --help)\n"},
+        {"no host", "[deployment]\nnews_page_url=http://example.invalid/\n",
+         "VelaUpdate: " + ini + ": content_server_host is not set in [deployment]\n"},
+        {"a key that is no key",
+         "[deployment]\ncontent_server_host=" + server.hostPort() + "\npublisher_key=" + ini + "\n",
+         "VelaUpdate: " + ini + ": publisher_key " + ini + ": not an Ed25519 public key\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(ini);
+        if (!c.settings.empty()) {
+            folder_.write("settings.ini", c.settings);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = run({});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.name;
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(outcome.errors, c.said) << c.name;
+        EXPECT_FALSE(fs::exists(folder_.file(kLogFileName))) << c.name;
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(UpdaterRun, HelpDescribesTheFolderAndStartsNothing) {
+    const Outcome outcome = run({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output.rfind("usage: VelaUpdate.exe", 0), 0u) << outcome.output;
+    for (const char* piece :
+         {"settings.ini", "content_server_host", "publisher_key", "7-zip/", "log/update.log"}) {
+        EXPECT_NE(outcome.output.find(piece), std::string::npos) << piece;
+    }
+    EXPECT_FALSE(fs::exists(folder_.file(kLogFileName)));
 }
 
 TEST_F(UpdaterRun, AnEngineFailureShowsItsTextAndTheNewsPageAndEndsTheRun) {

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/logging.h"
+#include "updater/deployment_check.h"
 #include "updater/parameter_mask.h"
 #include "updater/updater_constants.h"
 
@@ -34,11 +35,22 @@ int runUpdater(platform::Desktop& desktop, UpdaterWindow::Road road,
     if (updaterFolder.empty()) {
         return 0;
     }
+    // Nothing is fetched or written, not even the log, for a deployment
+    // that cannot work: retrying would only hide the cause.
+    const std::string iniPath = updaterFolder + "settings.ini";
+    DeploymentSettings settings = loadDeploymentSettings(iniPath);
+    const std::string problem = deploymentProblem(iniPath, settings);
+    if (!problem.empty()) {
+        writeToStandardError("VelaUpdate: " + problem + "\n");
+        if (road == UpdaterWindow::Road::kSplash) {
+            desktop.showMessageBox(kFailureCaption, problem, platform::MessageIcon::kError);
+        }
+        return 1;
+    }
     startUpdaterLogging(updaterFolder);
     logError(MAIN, "PARAM: %s", maskSecretParameters(startParam).c_str());
 
-    UpdaterContext context{updaterFolder, startParam,
-                           loadDeploymentSettings(updaterFolder + "settings.ini")};
+    UpdaterContext context{updaterFolder, startParam, std::move(settings)};
     UpdaterWindow window(desktop, road, std::move(context), std::move(instance),
                          &writeToStandardError);
     if (!window.create()) {

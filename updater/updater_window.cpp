@@ -44,9 +44,9 @@ UpdaterWindow::UpdaterWindow(platform::Desktop& desktop, Road road, UpdaterConte
 bool UpdaterWindow::create() {
     if (road_ == Road::kTerminal) {
         terminalProgress_.emplace(platform::standardErrorIsTerminal()
-                                      ? TerminalProgress::Style::kRedrawnBars
+                                      ? TerminalProgress::Style::kRedrawnLine
                                       : TerminalProgress::Style::kPlainLines,
-                                  terminal_);
+                                  platform::standardErrorColumns(), terminal_);
         return true;
     }
     splash_ = SplashWindow::create(desktop_, *this);
@@ -58,7 +58,19 @@ void UpdaterWindow::startUpdate() {
                          [this](ConfigWorker::Outcome outcome) {
                              desktop_.loop().post([this, outcome] { onConfigEnded(outcome); });
                          },
-                         context_.settings.publisherKey, context_.settings.requireSignedMetadata});
+                         context_.settings.publisherKey, context_.settings.requireSignedMetadata,
+                         terminalProgress_ ? &configRetries_ : nullptr});
+}
+
+void UpdaterWindow::ConfigRetries::onRetryPause(uint32_t nextAttempt, uint32_t attempts,
+                                                const std::string& cause, uint32_t pauseMs) {
+    UpdaterWindow& window = window_;
+    window.desktop_.loop().post([&window, nextAttempt, attempts, cause, pauseMs] {
+        if (!window.finished_) {
+            window.terminalProgress_->showRetry("config.xml", nextAttempt, attempts, cause,
+                                                pauseMs);
+        }
+    });
 }
 
 void UpdaterWindow::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -79,6 +91,7 @@ void UpdaterWindow::onUpdateMessage(uintptr_t code, intptr_t value) {
             showFailure(value);
             break;
         case kUpdateItem:
+            ++filesFetched_;
             progress_.startFile(static_cast<int32_t>(value));
             showProgress();
             break;
@@ -93,8 +106,12 @@ void UpdaterWindow::onUpdateMessage(uintptr_t code, intptr_t value) {
 void UpdaterWindow::succeed() {
     instance_.reset();
     logError(MAIN, "New Param: %s", maskSecretParameters(context_.startParam).c_str());
-    startSignedProgram(clientCommandLine(context_.startParam), platform::code_role::kClient,
-                       context_.settings.publisherKey, signedManifest());
+    const bool started =
+        startSignedProgram(clientCommandLine(context_.startParam), platform::code_role::kClient,
+                           context_.settings.publisherKey, signedManifest());
+    outcome_ = started ? std::string(kClientProgramName) + " started"
+                       : std::string(kClientProgramName) +
+                             " not started: it lacks the publisher's signature or cannot run";
     close(0);
 }
 
@@ -107,6 +124,8 @@ void UpdaterWindow::showFailure(intptr_t stage) {
     }
     desktop_.showMessageBox(kFailureCaption, engine_.errorText(), platform::MessageIcon::kNone);
     if (road_ == Road::kTerminal) {
+        engineFailed_ = true;
+        outcome_ = "update failed";
         close(exitStatusOf(static_cast<FailureStage>(stage)));
     }
 }
@@ -129,6 +148,7 @@ void UpdaterWindow::onConfigEnded(ConfigWorker::Outcome outcome) {
         desktop_.showMessageBox(kFailureCaption, metadataRefusalText(*check),
                                 platform::MessageIcon::kNone);
         if (road_ == Road::kTerminal) {
+            outcome_ = "the channel's signed metadata was refused (see log/update.log)";
             close(exitStatusOf(metadataFailureStage(*check)));
         }
         return;
@@ -137,9 +157,9 @@ void UpdaterWindow::onConfigEnded(ConfigWorker::Outcome outcome) {
         return;
     }
     const std::string where = context_.settings.contentServerHost + kChannelConfigPath;
-    terminal_(outcome == ConfigWorker::Outcome::kNotFetched
-                  ? "VelaUpdate: cannot fetch " + where + "\n"
-                  : "VelaUpdate: " + where + " names no version\n");
+    outcome_ = outcome == ConfigWorker::Outcome::kNotFetched
+                   ? "cannot fetch " + where + ": " + configWorker_.fetchFailureText()
+                   : where + " names no version";
     close(1);
 }
 
@@ -170,6 +190,25 @@ void UpdaterWindow::finish() {
     finished_ = true;
     configWorker_.stop();
     engine_.stop();
+    if (terminalProgress_ && !outcome_.empty()) {
+        terminalProgress_->finish(terminalOutcome());
+    }
     replaceSelf(context_.updaterFolder, context_.settings.publisherKey, signedManifest());
     desktop_.loop().quit(exitCode_);
+}
+
+// Read once both threads have ended: the causes live in their clients.
+std::string UpdaterWindow::terminalOutcome() const {
+    const std::string version =
+        configWorker_.versionId().empty() ? std::string() : " version " + configWorker_.versionId();
+    const std::string files = std::to_string(filesFetched_) + " files fetched";
+    if (exitCode_ == 0) {
+        return "VelaUpdate:" + version + " installed, " + files + "; " + outcome_;
+    }
+    if (engineFailed_) {
+        const std::string cause = engine_.fetchFailureText();
+        return "VelaUpdate: update to" + version + " failed after " + files + ": " +
+               (cause.empty() ? engine_.errorText() : cause) + "; client not started";
+    }
+    return "VelaUpdate: " + outcome_ + "; client not started";
 }

@@ -47,6 +47,18 @@ class UpdaterWindow : public platform::PostTarget, public platform::LayeredWindo
     const SplashWindow* splashForTesting() const { return splash_.get(); }
 
   private:
+    // Carries the configuration fetch's retries to the terminal.
+    class ConfigRetries : public IHttpCallback {
+      public:
+        explicit ConfigRetries(UpdaterWindow& window) : window_(window) {}
+        void onProgress(int32_t) override {}
+        void onRetryPause(uint32_t nextAttempt, uint32_t attempts, const std::string& cause,
+                          uint32_t pauseMs) override;
+
+      private:
+        UpdaterWindow& window_;
+    };
+
     void onUpdateMessage(uintptr_t code, intptr_t value);
     void succeed();
     void showFailure(intptr_t stage);
@@ -55,6 +67,7 @@ class UpdaterWindow : public platform::PostTarget, public platform::LayeredWindo
     const std::vector<FileItem>* signedManifest() const;
     void close(int exitCode);
     void finish();
+    std::string terminalOutcome() const;
 
     platform::Desktop& desktop_;
     const Road road_;
@@ -64,6 +77,11 @@ class UpdaterWindow : public platform::PostTarget, public platform::LayeredWindo
     std::optional<TerminalProgress> terminalProgress_;
     std::unique_ptr<SplashWindow> splash_;
     UpdateProgress progress_;
+    ConfigRetries configRetries_{*this};
+    // For the terminal's last line.
+    uint32_t filesFetched_ = 0;
+    std::string outcome_;
+    bool engineFailed_ = false;
     int exitCode_ = 0;
     bool finished_ = false;
     // Declared last: both are stopped before anything above goes.

@@ -132,7 +132,7 @@ TEST_F(AgainstNginx, VelaFetchFailureLeavesNoFile) {
     const std::string missing = url("/files/missing.bin");
     ChildProcess fetch({VELA_PROGRAM, "fetch", missing, "-o", path, "--attempts", "2"});
     EXPECT_EQ(fetch.wait(60000), 1);
-    EXPECT_EQ(fetch.errors(), "vela fetch: no body from " + missing + " (HTTP status 404)\n");
+    EXPECT_EQ(fetch.errors(), "vela fetch: cannot fetch " + missing + ": HTTP 404\n");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }

@@ -10,11 +10,11 @@
 int runEvent(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {{"endpoint", true}})) {
-        return fail("event", args.error());
+        return usageError("event", args.error());
     }
     const std::vector<std::string>& positional = args.positional();
     if (positional.empty() || positional.size() > 2) {
-        return fail("event", "expects ID [VALUE]");
+        return usageError("event", "expects ID [VALUE]");
     }
     TallySettings settings = TallySettings::fromDeployment(loadDeploymentSettings());
     settings.endpoint = args.value("endpoint", settings.endpoint);

@@ -42,7 +42,7 @@ constexpr long long kUint32Max = std::numeric_limits<uint32_t>::max();
 
 const NumberOption kNumberOptions[] = {
     {"timeout", 10000, kInt32Min, kInt32Max, &FetchOptions::timeoutMs},
-    {"attempts", 10, 0, kUint32Max, &FetchOptions::attempts},
+    {"attempts", 5, 1, kUint32Max, &FetchOptions::attempts},
     {"range-start", 0, 0, kUint32Max, &FetchOptions::rangeStart},
     {"range-length", -1, kInt32Min, kInt32Max, &FetchOptions::rangeLength},
     {"limit", 0, 0, kUint32Max / 1024, &FetchOptions::limitKib},
@@ -131,12 +131,13 @@ int runFetch(const std::vector<std::string>& arguments) {
                                 {"attempts", true},
                                 {"range-start", true},
                                 {"range-length", true},
-                                {"limit", true}}) ||
+                                {"limit", true},
+                                {"quiet", false, false, 'q'}}) ||
         !readNumbers(args, options, error)) {
-        return fail(kName, error.empty() ? args.error() : error);
+        return usageError(kName, error.empty() ? args.error() : error);
     }
     if (args.positional().size() != 1 || !args.has("output")) {
-        return fail(kName, "expects URL -o FILE");
+        return usageError(kName, "expects URL -o FILE");
     }
     const std::string& url = args.positional().front();
     startToolLogging();
@@ -144,7 +145,7 @@ int runFetch(const std::vector<std::string>& arguments) {
     VHttp http;
     http.speedLimit = static_cast<uint32_t>(options.limitKib * 1024);
     ProgressLine progress(http);
-    if (platform::standardErrorIsTerminal()) {
+    if (platform::standardErrorIsTerminal() && !args.has("quiet")) {
         http.callback = &progress;
     }
     RefPtr<MemStream> body = http.requestUrl(
@@ -152,10 +153,7 @@ int runFetch(const std::vector<std::string>& arguments) {
         static_cast<uint32_t>(options.rangeStart), static_cast<int32_t>(options.rangeLength));
     progress.finish();
     if (!body) {
-        std::string status = http.statusCode() != 0
-                                 ? " (HTTP status " + std::to_string(http.statusCode()) + ")"
-                                 : "";
-        return fail(kName, "no body from " + url + status);
+        return fail(kName, "cannot fetch " + url + ": " + http.lastFailureText());
     }
     if (!writeWhole(args.value("output"), *body, error)) {
         return fail(kName, error);

@@ -15,10 +15,10 @@ const char kName[] = "keygen";
 int runKeygen(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {})) {
-        return fail(kName, args.error());
+        return usageError(kName, args.error());
     }
     if (args.positional().size() != 2) {
-        return fail(kName, "needs PRIVATE.pem and PUBLIC.pem");
+        return usageError(kName, "needs PRIVATE.pem and PUBLIC.pem");
     }
     std::string error;
     if (!platform::generateSigningKeys(args.positional()[0], args.positional()[1], error)) {

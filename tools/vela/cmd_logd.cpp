@@ -37,13 +37,13 @@ int runLogd(const std::vector<std::string>& arguments) {
     long long port = 0;
     if (!args.parse(arguments, {{"port", true}, {"bind", true}}) ||
         !args.integer("port", UdpStack::kDefaultPort, port)) {
-        return fail(kName, args.error());
+        return usageError(kName, args.error());
     }
     if (!args.positional().empty()) {
-        return fail(kName, "unexpected argument '" + args.positional().front() + "'");
+        return usageError(kName, "unexpected argument '" + args.positional().front() + "'");
     }
     if (port < 0 || port > 65535) {
-        return fail(kName, "port " + std::to_string(port) + " is out of range");
+        return usageError(kName, "port " + std::to_string(port) + " is out of range");
     }
     NetAddress where(static_cast<int32_t>(port));
     where.setAddress(args.value("bind", "127.0.0.1"));

@@ -59,8 +59,8 @@ TEST(Logd, RefusesBadArguments) {
         std::vector<std::string> command = {VELA_BINARY, "logd"};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         ChildProcess logd(command);
-        EXPECT_EQ(logd.wait(5000), 1) << c.name;
-        EXPECT_EQ(logd.errors(), c.error) << c.name;
+        EXPECT_EQ(logd.wait(5000), 2) << c.name;
+        EXPECT_EQ(logd.errors(), std::string(c.error) + "see 'vela help logd'\n") << c.name;
     }
 }
 

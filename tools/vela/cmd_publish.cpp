@@ -22,10 +22,10 @@ int runPublish(const std::vector<std::string>& arguments) {
                                 {"channel", true},
                                 {"expires", true},
                                 {"loading", true}})) {
-        return fail("publish", args.error());
+        return usageError("publish", args.error());
     }
     if (args.positional().size() != 2 || !args.has("version")) {
-        return fail("publish", "expects BUILD_DIR CHANNEL_DIR --version ID");
+        return usageError("publish", "expects BUILD_DIR CHANNEL_DIR --version ID");
     }
     PublishOptions options;
     options.buildFolder = args.positional()[0];
@@ -36,7 +36,7 @@ int runPublish(const std::vector<std::string>& arguments) {
     options.channelName = args.value("channel");
     options.now = static_cast<int64_t>(std::time(nullptr));
     if (args.has("expires") && !parseDuration(args.value("expires"), options.signaturesLast)) {
-        return fail("publish", "--expires takes a duration such as 30d, 12h, 90m or 3600s");
+        return usageError("publish", "--expires takes a duration such as 30d, 12h, 90m or 3600s");
     }
     options.rules.archivePatterns = args.values("archive");
     options.rules.storePatterns = args.values("store");

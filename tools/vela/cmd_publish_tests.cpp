@@ -37,8 +37,8 @@ std::vector<std::string> fetchedItems(const std::string& output) {
     std::vector<std::string> lines;
     std::istringstream text(output);
     for (std::string line; std::getline(text, line);) {
-        if (line.rfind("item ", 0) == 0) {
-            lines.push_back(line);
+        if (line.rfind("file ", 0) == 0) {
+            lines.push_back(line.substr(0, line.find("  ")));
         }
     }
     return lines;
@@ -95,6 +95,7 @@ class VelaPublish : public testing::Test {
     }
 
     ToolRun update(const std::string& id, const std::vector<std::string>& extra = {}) {
+        fs::create_directories(dir.file("install"));
         std::vector<std::string> arguments = {"update",
                                               "--root",
                                               dir.file("install"),
@@ -159,10 +160,10 @@ TEST_F(VelaPublish, ASecondVersionFetchesOnlyWhatChanged) {
 
     ToolRun updated = update("2");
     ASSERT_EQ(updated.status, 0) << updated.errors;
-    EXPECT_EQ(fetchedItems(updated.output), std::vector<std::string>{"item 1 of 1"})
-        << updated.output;
+    EXPECT_EQ(fetchedItems(updated.errors), std::vector<std::string>{"file 1 of 1"})
+        << updated.errors;
     EXPECT_EQ(installed(), expectedInstall());
-    EXPECT_TRUE(fetchedItems(update("2").output).empty()) << "nothing left to fetch";
+    EXPECT_TRUE(fetchedItems(update("2").errors).empty()) << "nothing left to fetch";
 }
 
 TEST_F(VelaPublish, ASignedChannelUpdatesOnlyWhileItsSignaturesHold) {
@@ -180,28 +181,29 @@ TEST_F(VelaPublish, ASignedChannelUpdatesOnlyWhileItsSignaturesHold) {
     EXPECT_EQ(installed(), expectedInstall());
 
     const Tree before = readTree(dir.file("install"));
-    auto refused = [&](const std::string& id, int status, const std::string& stage) {
+    auto refused = [&](const std::string& id, int status) {
         ToolRun run = update(id, signedOnly);
         EXPECT_EQ(run.status, status) << run.errors;
-        EXPECT_NE(run.errors.find("vela update: failed (stage " + stage + ")"), std::string::npos)
+        EXPECT_NE(run.errors.find("/s3ver.dat: the channel's signed metadata was refused: "),
+                  std::string::npos)
             << run.errors;
         EXPECT_EQ(readTree(dir.file("install")), before) << "the folder stays as it was";
     };
     {
         SCOPED_TRACE("an older version replayed");
-        refused("1", 4, "4");
+        refused("1", 4);
     }
     const std::string manifest = TempDir::read(dir.file("channel/2/s3ver.dat"));
     {
         SCOPED_TRACE("a tampered manifest");
         dir.write("channel/2/s3ver.dat", manifest + "\n");
-        refused("2", 3, "3");
+        refused("2", 3);
         dir.write("channel/2/s3ver.dat", manifest);
     }
     {
         SCOPED_TRACE("a stripped signature");
         fs::rename(dir.file("channel/2/s3ver.dat.sig"), dir.file("stripped.sig"));
-        refused("2", 3, "3");
+        refused("2", 3);
         ToolRun unchecked = update("2");
         EXPECT_EQ(unchecked.status, 0) << "without the setting an unsigned channel still updates";
         fs::rename(dir.file("stripped.sig"), dir.file("channel/2/s3ver.dat.sig"));
@@ -209,15 +211,17 @@ TEST_F(VelaPublish, ASignedChannelUpdatesOnlyWhileItsSignaturesHold) {
     {
         SCOPED_TRACE("an expired signature");
         ASSERT_EQ(publish("3", {"--previous", dir.file("channel/2"), "--expires", "0s"}).status, 0);
-        refused("3", 5, "5");
+        refused("3", 5);
         EXPECT_EQ(vela({"verify", "--key", publicKey, dir.file("channel")}).status, 1);
     }
 }
 
 TEST_F(VelaPublish, SaysWhatIsMissing) {
     ToolRun run = vela({"publish", dir.file("build"), dir.file("channel")});
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.errors, "vela publish: expects BUILD_DIR CHANNEL_DIR --version ID\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "vela publish: expects BUILD_DIR CHANNEL_DIR --version ID\n"
+              "see 'vela help publish'\n");
     EXPECT_FALSE(fs::exists(dir.file("channel")));
 }
 

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,21 @@ void printHeader(const RecordHeader& header) {
 int runRecord(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {})) {
-        return fail(kName, args.error());
+        return usageError(kName, args.error());
     }
     if (args.positional().size() != 1) {
-        return fail(kName, "needs one FILE");
+        return usageError(kName, "needs one FILE");
     }
     const std::string& path = args.positional()[0];
     RecordContents contents = inspectLocalRecord(path);
+    if (contents.state == RecordState::kMissing) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        const std::string cause = file ? "cannot be read" : std::strerror(errno);
+        if (file) {
+            std::fclose(file);
+        }
+        return fail(kName, "cannot open " + path + ": " + cause);
+    }
     if (headerWasRead(contents.state)) {
         printHeader(contents.header);
     }

@@ -18,10 +18,10 @@ const char kName[] = "sign";
 int runSign(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments, {{"key", true}, {"as", true}})) {
-        return fail(kName, args.error());
+        return usageError(kName, args.error());
     }
     if (!args.has("key") || args.positional().empty()) {
-        return fail(kName, "needs --key PRIVATE.pem and at least one FILE");
+        return usageError(kName, "needs --key PRIVATE.pem and at least one FILE");
     }
     int status = 0;
     for (const std::string& file : args.positional()) {

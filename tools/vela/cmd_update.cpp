@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,9 +11,12 @@
 #include "base/deployment_settings.h"
 #include "base/log.h"
 #include "engine/update_thread.h"
+#include "platform/publisher_key.h"
+#include "platform/terminal.h"
 #include "platform/window_post.h"
 #include "tools/vela/args.h"
 #include "tools/vela/commands.h"
+#include "tools/vela/update_report.h"
 
 namespace {
 
@@ -59,97 +63,114 @@ void printLogLine(int32_t category, int32_t level, const char* text) {
     std::fprintf(stderr, "%s(%s): %s\n", logCategoryName(category), logLevelName(level), text);
 }
 
-struct Outcome {
-    bool done = false;
-    bool failed = false;
-    // A refused signature has a status of its own, so that a script can tell
-    // an attack or a stale channel from a network failure.
-    int failureStatus = 1;
-};
+void writeProgress(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
 
-void report(const MessageQueue::Message& message, const UpdateThread& engine, Outcome& outcome) {
-    switch (message.code) {
-        case kUpdateDone:
-            std::printf("done\n");
-            outcome.done = true;
-            break;
-        case kUpdateFailed:
-            std::fprintf(stderr, "vela %s: failed (stage %ld): %s\n", kName,
-                         static_cast<long>(message.value), engine.errorText().c_str());
-            outcome.failed = true;
-            if (message.value >= kMetadataUnsigned) {
-                outcome.failureStatus = static_cast<int>(message.value);
-            }
-            break;
-        case kUpdateItem:
-            std::printf("item %ld of %ld\n", static_cast<long>(message.value % 65536),
-                        static_cast<long>(message.value / 65536));
-            break;
-        case kUpdatePercent:
-            std::printf("  %ld%% of the current file\n", static_cast<long>(message.value));
-            break;
-        case kUpdateLoadingPicture:
-            std::printf("loading picture is current\n");
-            break;
-        case kUpdateTotalKB:
-            std::printf("total size: %ld KB\n", static_cast<long>(message.value));
-            break;
-        case kUpdatePresentKB:
-            std::printf("present: %ld KB\n", static_cast<long>(message.value));
-            break;
+UpdateReport::Style reportStyle(const Args& args) {
+    if (args.has("quiet")) {
+        return UpdateReport::Style::kQuiet;
     }
-    std::fflush(stdout);
+    return platform::standardErrorIsTerminal() ? UpdateReport::Style::kRedrawn
+                                               : UpdateReport::Style::kPlain;
+}
+
+// The engine's own texts are for players; an operator needs the cause.
+std::string failureMessage(const UpdateReport& report, const UpdateThread& engine,
+                           const std::string& manifestUrl) {
+    const std::string cause = engine.fetchFailureText();
+    switch (report.failureStage()) {
+        case kManifestNotFetched:
+            return "cannot fetch " + manifestUrl + ": " + (cause.empty() ? "no body" : cause);
+        case kNotAManifest:
+            return manifestUrl + " is not a version manifest";
+    }
+    if (report.failureStage() >= kMetadataUnsigned) {
+        return manifestUrl + ": the channel's signed metadata was refused: " + engine.errorText();
+    }
+    return "update failed: " + (cause.empty() ? engine.errorText() : cause);
 }
 
 }  // namespace
 
 int runUpdate(const std::vector<std::string>& arguments) {
     Args args;
+    long long attempts = 0;
     if (!args.parse(arguments, {{"root", true},
                                 {"server", true},
                                 {"manifest", true},
                                 {"variants", false},
                                 {"key", true},
                                 {"signed-metadata", false},
-                                {"verbose", false, false, 'v'}})) {
-        return fail(kName, args.error());
+                                {"attempts", true},
+                                {"quiet", false, false, 'q'},
+                                {"verbose", false, false, 'v'}}) ||
+        !args.integer("attempts", 5, attempts)) {
+        return usageError(kName, args.error());
     }
-    // An empty root would make every item's place a path from the
-    // file-system root.
-    if (args.value("root").empty() || !args.has("server") || !args.positional().empty()) {
-        return fail(kName, "needs --root DIR and --server HOST[:PORT]/PATH");
+    if (args.value("root").empty() || args.value("server").empty() || !args.positional().empty()) {
+        return usageError(kName, "needs --root DIR and --server HOST[:PORT]/PATH");
+    }
+    if (attempts < 1 || attempts > 999) {
+        return usageError(kName, "option --attempts must lie between 1 and 999");
+    }
+    // Checked before anything is fetched: a run that cannot end well
+    // should not leave half a folder behind.
+    const std::string root = args.value("root");
+    std::error_code rootError;
+    if (!std::filesystem::is_directory(root, rootError)) {
+        return fail(kName, root + ": no such folder (create it first)");
+    }
+    const DeploymentSettings settings = loadDeploymentSettings();
+    const std::string key = args.value("key", settings.publisherKey);
+    if (!key.empty()) {
+        const std::string problem = platform::publisherKeyProblem(key);
+        if (!problem.empty()) {
+            return fail(kName, key + ": " + problem);
+        }
     }
     if (args.has("verbose")) {
         setLogHook(&printLogLine);
     }
+    const std::string manifest = args.value("manifest", "s3ver.dat");
+    const std::string server = args.value("server");
+    const std::string manifestUrl =
+        "http://" + server + (server.back() == '/' ? "" : "/") + manifest;
     MessageQueue window;
     UpdateThread engine;
-    engine.setLocalRoot(args.value("root"));
-    engine.setServer(args.value("server"));
-    engine.setVersionFile(args.value("manifest", "s3ver.dat"));
+    engine.setLocalRoot(root);
+    engine.setServer(server);
+    engine.setVersionFile(manifest);
     engine.setWindow(&window);
     engine.setVariantSupport(args.has("variants") ? VariantSupport::kOn : VariantSupport::kOff);
-    const DeploymentSettings settings = loadDeploymentSettings();
-    engine.setPublisherKey(args.value("key", settings.publisherKey));
+    engine.setPublisherKey(key);
     engine.setRequireSignedMetadata(args.has("signed-metadata") || settings.requireSignedMetadata);
+    engine.setAttempts(static_cast<uint32_t>(attempts));
     engine.start();
 
-    Outcome outcome;
+    UpdateReport report(reportStyle(args), platform::standardErrorColumns(), &writeProgress);
     for (;;) {
         const bool ended = !engine.isRunning();
         std::optional<MessageQueue::Message> message = window.next(ended ? 0 : 10);
         if (message) {
-            report(*message, engine, outcome);
+            report.onMessage(message->code, message->value);
         } else if (ended) {
             break;
         }
     }
     engine.stop();
-    if (outcome.failed) {
-        return outcome.failureStatus;
+    report.finish();
+    if (report.failed()) {
+        fail(kName, failureMessage(report, engine, manifestUrl));
+        // A refused signature has a status of its own, so that a script can
+        // tell an attack or a stale channel from a network failure.
+        return report.failureStage() >= kMetadataUnsigned ? report.failureStage() : kExitFailure;
     }
-    if (!outcome.done) {
+    if (!report.done()) {
         return fail(kName, "the update ended without finishing");
     }
+    std::printf("%s is up to date with %s: %s\n", root.c_str(), server.c_str(),
+                report.summary().c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/code_signing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
 #include "tools/vela/tool_run.h"
@@ -88,11 +90,12 @@ class VelaUpdate : public ::testing::Test {
 TEST_F(VelaUpdate, InstallsAVersionAndThenFindsNothingToDo) {
     ToolRun first = update();
     EXPECT_EQ(first.status, 0) << first.errors;
-    EXPECT_NE(first.output.find("loading picture is current\n"), std::string::npos);
-    EXPECT_NE(first.output.find("item 1 of 2\n"), std::string::npos);
-    EXPECT_NE(first.output.find("item 2 of 2\n"), std::string::npos);
-    EXPECT_NE(first.output.find("  100% of the current file\n"), std::string::npos);
-    EXPECT_EQ(first.output.substr(first.output.size() - 5), "done\n");
+    EXPECT_EQ(first.errors, "file 1 of 2  0%\nfile 2 of 2  0%\n");
+    EXPECT_EQ(first.output.rfind(root.path() + " is up to date with " + nginx.hostPort() +
+                                     "/game/v1: 3 files fetched",
+                                 0),
+              0u)
+        << first.output;
     EXPECT_EQ(TempDir::read(root.file("readme.txt")), "read me");
     EXPECT_EQ(TempDir::read(root.file("data/packed.txt")), "from the archive");
     EXPECT_TRUE(fs::exists(root.file("plugins/plugin.so")));
@@ -100,7 +103,9 @@ TEST_F(VelaUpdate, InstallsAVersionAndThenFindsNothingToDo) {
 
     ToolRun second = update();
     EXPECT_EQ(second.status, 0) << second.errors;
-    EXPECT_EQ(second.output, "loading picture is current\ndone\n");
+    EXPECT_EQ(second.errors, "");
+    EXPECT_EQ(second.output, root.path() + " is up to date with " + nginx.hostPort() +
+                                 "/game/v1: 0 files fetched\n");
 
     ToolRun record = vela({"record", root.file("s3ver.dat")});
     EXPECT_EQ(record.status, 0) << record.errors;
@@ -110,28 +115,159 @@ TEST_F(VelaUpdate, InstallsAVersionAndThenFindsNothingToDo) {
               std::string::npos);
 }
 
-TEST_F(VelaUpdate, FailuresEndWithTheirTextOnStandardError) {
-    ToolRun wrongKey = update({"--key", keys.file("private.pem")});
-    EXPECT_EQ(wrongKey.status, 1);
-    EXPECT_NE(wrongKey.errors.find("vela update: failed (stage 0): 加载错误"), std::string::npos);
-
-    ToolRun noManifest = vela({"update", "--root", root.path(), "--server",
-                               nginx.hostPort() + "/game/v9", "--key", keys.file("public.pem")});
-    EXPECT_EQ(noManifest.status, 1);
-    EXPECT_EQ(noManifest.errors, "vela update: failed (stage 1): 获取版本错误，请检查网络重试\n");
-
-    ToolRun usage = vela({"update", "--root", root.path()});
-    EXPECT_NE(usage.status, 0);
-    for (const std::vector<std::string>& noRoot :
-         {std::vector<std::string>{"update", "--root", "", "--server",
-                                   nginx.hostPort() + "/game/v1"},
-          std::vector<std::string>{"update", "--root=", "--server", nginx.hostPort() + "/game/v1"},
-          std::vector<std::string>{"update", "--server", nginx.hostPort() + "/game/v1"}}) {
-        ToolRun refused = vela(noRoot);
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.errors, "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n");
-    }
+TEST_F(VelaUpdate, QuietPrintsOnlyTheResult) {
+    ToolRun run = update({"-q"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find(" is up to date with "), std::string::npos);
 }
+
+// Each failure: one line naming the URL or file and the cause, the exit
+// status, and no waiting where waiting cannot help.
+enum class Server { kRefusing, kNotFound, kSilent };
+
+struct Place {
+    std::string root;    // a folder that exists
+    std::string key;     // a public key
+    std::string server;  // host:port
+};
+
+struct FailureRow {
+    const char* name;
+    Server server;
+    std::vector<std::string> (*arguments)(const Place& place);
+    int status;
+    std::string errors;  // {root} and {server} stand for the place's
+};
+
+class VelaFailure : public ::testing::TestWithParam<FailureRow> {};
+
+std::string filledIn(std::string text, const Place& place) {
+    for (const auto& [name, value] :
+         {std::pair{std::string("{root}"), place.root}, {"{server}", place.server}}) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
+TEST_P(VelaFailure, SaysWhyAtOnce) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(
+        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), error));
+    std::vector<ServerScript> scripts;
+    if (GetParam().server == Server::kNotFound) {
+        scripts.push_back(ServerScript::reply(httpStatus(404, "Not Found")));
+    } else if (GetParam().server == Server::kSilent) {
+        scripts.push_back(ServerScript().readRequest().holdOpen());
+    }
+    ScriptedServer server(std::move(scripts));
+    const Place place{dir.path(), dir.file("public.pem"),
+                      GetParam().server == Server::kRefusing
+                          ? "127.0.0.1:" + std::to_string(ScriptedServer::closedPort())
+                          : server.hostPort()};
+    const auto started = std::chrono::steady_clock::now();
+    ToolRun run = vela(GetParam().arguments(place));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.status, GetParam().status) << run.errors;
+    EXPECT_EQ(run.errors, filledIn(GetParam().errors, place));
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, VelaFailure,
+    testing::Values(
+        FailureRow{"KeyThatIsNoKey", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"update",
+                                                       "--root",
+                                                       place.root,
+                                                       "--server",
+                                                       place.server + "/v1",
+                                                       "--key",
+                                                       place.root + "/private.pem"};
+                   },
+                   1, "vela update: {root}/private.pem: not an Ed25519 public key\n"},
+        FailureRow{"MissingKey", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"update",
+                                                       "--root",
+                                                       place.root,
+                                                       "--server",
+                                                       place.server + "/v1",
+                                                       "--key",
+                                                       place.root + "/none.pem"};
+                   },
+                   1, "vela update: {root}/none.pem: No such file or directory\n"},
+        FailureRow{
+            "RootThatDoesNotExist", Server::kRefusing,
+            [](const Place& place) {
+                return std::vector<std::string>{
+                    "update", "--root", place.root + "/new", "--server", place.server + "/v1",
+                    "--key",  place.key};
+            },
+            1, "vela update: {root}/new: no such folder (create it first)\n"},
+        FailureRow{"UpdateFromARefusingServer", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{
+                           "update", "--root",  place.root,   "--server", place.server + "/v1",
+                           "--key",  place.key, "--attempts", "1"};
+                   },
+                   1,
+                   "vela update: cannot fetch http://{server}/v1/s3ver.dat: connection refused "
+                   "by {server}\n"},
+        FailureRow{"UpdateOfAMissingVersion", Server::kNotFound,
+                   [](const Place& place) {
+                       return std::vector<std::string>{
+                           "update", "--root", place.root, "--server", place.server + "/v1",
+                           "--key",  place.key};
+                   },
+                   1, "vela update: cannot fetch http://{server}/v1/s3ver.dat: HTTP 404\n"},
+        FailureRow{"FetchFromASilentServer", Server::kSilent,
+                   [](const Place& place) {
+                       return std::vector<std::string>{
+                           "fetch",      "http://" + place.server + "/a",
+                           "-o",         place.root + "/a",
+                           "--timeout",  "50",
+                           "--attempts", "1"};
+                   },
+                   1,
+                   "vela fetch: cannot fetch http://{server}/a: timed out after 50 ms waiting for "
+                   "the response of {server}\n"},
+        FailureRow{"FetchOfAMissingFile", Server::kNotFound,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"fetch", "http://" + place.server + "/a",
+                                                       "-o", place.root + "/a"};
+                   },
+                   1, "vela fetch: cannot fetch http://{server}/a: HTTP 404\n"},
+        FailureRow{"MissingRecord", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"record", place.root + "/s3ver.dat"};
+                   },
+                   1, "vela record: cannot open {root}/s3ver.dat: No such file or directory\n"},
+        FailureRow{"MissingServerOption", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"update", "--root", place.root};
+                   },
+                   2,
+                   "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
+                   "see 'vela help update'\n"},
+        FailureRow{"EmptyRoot", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{"update", "--root=", "--server",
+                                                       place.server + "/v1"};
+                   },
+                   2,
+                   "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
+                   "see 'vela help update'\n"},
+        FailureRow{"UnknownOption", Server::kRefusing,
+                   [](const Place&) {
+                       return std::vector<std::string>{"fetch", "--colour"};
+                   },
+                   2, "vela fetch: unknown option --colour\nsee 'vela help fetch'\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VelaSigning, SignsVerifiesAndRejectsChangedFiles) {
     TempDir dir;

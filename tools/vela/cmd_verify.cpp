@@ -43,10 +43,10 @@ int runVerify(const std::vector<std::string>& arguments) {
     Args args;
     if (!args.parse(arguments,
                     {{"key", true}, {"as", true}, {"channel", true}, {"manifest", true}})) {
-        return fail(kName, args.error());
+        return usageError(kName, args.error());
     }
     if (args.positional().empty()) {
-        return fail(kName, "needs at least one FILE or CHANNEL_DIR");
+        return usageError(kName, "needs at least one FILE or CHANNEL_DIR");
     }
     const std::string key = args.value("key", loadDeploymentSettings().publisherKey);
     if (key.empty()) {

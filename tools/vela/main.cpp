@@ -1,22 +1,19 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/vela/commands.h"
+#include "tools/vela/help_texts.h"
 
 namespace {
 
-void printOverview(FILE* out) {
-    std::fprintf(out, "usage: vela COMMAND [ARGS...]   (vela COMMAND --help for details)\n\n");
-    for (const Command& command : allCommands()) {
-        std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
-    }
+bool isHelpOption(const std::string& argument) {
+    return argument == "--help" || argument == "-h";
 }
 
 bool wantsHelp(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
+        if (isHelpOption(argument)) {
             return true;
         }
         if (argument == "--") {
@@ -26,24 +23,42 @@ bool wantsHelp(const std::vector<std::string>& arguments) {
     return false;
 }
 
+int printCommandHelp(const std::string& name) {
+    const CommandHelp* help = findCommandHelp(name);
+    if (!help) {
+        std::fprintf(stderr, "vela: no command '%s' (see 'vela --help')\n", name.c_str());
+        return kExitUsage;
+    }
+    std::fputs(formatCommandHelp(*help).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
-        printOverview(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty()) {
+        std::fputs(formatOverview().c_str(), stderr);
+        return kExitUsage;
     }
-    std::vector<std::string> arguments(argv + 2, argv + argc);
+    const std::string& first = all.front();
+    if (first == "--version") {
+        std::printf("vela %s\n", VELA_VERSION_TEXT);
+        return 0;
+    }
+    if (isHelpOption(first) || (first == "help" && all.size() == 1)) {
+        std::fputs(formatOverview().c_str(), stdout);
+        return 0;
+    }
+    if (first == "help") {
+        return printCommandHelp(all[1]);
+    }
+    const std::vector<std::string> arguments(all.begin() + 1, all.end());
     for (const Command& command : allCommands()) {
-        if (command.name != std::string(argv[1])) {
-            continue;
+        if (first == command.name) {
+            return wantsHelp(arguments) ? printCommandHelp(first) : command.run(arguments);
         }
-        if (wantsHelp(arguments)) {
-            std::printf("usage: vela %s %s\n\n%s\n", command.name, command.usage, command.summary);
-            return 0;
-        }
-        return command.run(arguments);
     }
-    std::fprintf(stderr, "vela: unknown command '%s' (see vela --help)\n", argv[1]);
-    return 2;
+    std::fprintf(stderr, "vela: no command '%s' (see 'vela --help')\n", first.c_str());
+    return kExitUsage;
 }

@@ -1,0 +1,23 @@
+#include "updater/deployment_check.h"
+
+#include <filesystem>
+
+#include "platform/publisher_key.h"
+
+std::string deploymentProblem(const std::string& iniPath, const DeploymentSettings& settings) {
+    if (settings.contentServerHost.empty()) {
+        std::error_code error;
+        if (!std::filesystem::exists(iniPath, error)) {
+            return "no settings file " + iniPath +
+                   " (it names content_server_host and publisher_key; see VelaUpdate.exe --help)";
+        }
+        return iniPath + ": content_server_host is not set in [deployment]";
+    }
+    if (!settings.publisherKey.empty()) {
+        const std::string problem = platform::publisherKeyProblem(settings.publisherKey);
+        if (!problem.empty()) {
+            return iniPath + ": publisher_key " + settings.publisherKey + ": " + problem;
+        }
+    }
+    return "";
+}
