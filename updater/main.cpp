@@ -3,13 +3,13 @@
 // without one it takes the same road and reports on standard error.
 #include "base/paths.h"
 #include "platform/display.h"
-#include "platform/gtk/gtk_desktop.h"
+#include "platform/native_desktop.h"
 #include "updater/updater_constants.h"
 #include "updater/updater_entry.h"
 
 int main(int argc, char** argv) {
     std::unique_ptr<platform::Desktop> desktop =
-        platform::hasDisplay() ? platform::openGtkDesktop(kWindowClassName) : nullptr;
+        platform::hasDisplay() ? platform::openNativeDesktop(kWindowClassName) : nullptr;
     const UpdaterWindow::Road road =
         desktop ? UpdaterWindow::Road::kSplash : UpdaterWindow::Road::kTerminal;
     if (!desktop) {

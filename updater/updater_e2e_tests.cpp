@@ -14,6 +14,7 @@
 #include "platform/single_instance.h"
 #include "tests/support/child_process.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -26,6 +27,12 @@ namespace fs = std::filesystem;
 
 const std::string kChannel = "/vela/channels/OrbisMicroClientNew/";
 const char kNewsPath[] = "/news/06292021/235646825.shtml";
+
+// The stand-in client of the build under test.
+const std::string& testClient() {
+    static const std::string file = programFile(VELA_TEST_CLIENT);
+    return file;
+}
 
 std::string configXml(const std::string& versionId) {
     return "<?xml version=\"1.0\"?>\n<s3config><filever><version id=\"" + versionId +
@@ -66,8 +73,8 @@ std::string requestLine(const std::string& received) {
 class UpdaterRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::copy_file(VELA_UPDATE_BINARY, folder_.file(kOwnProgramName));
-        putClient(TestPublisher::instance().signedBytes(VELA_TEST_CLIENT));
+        fs::copy_file(programFile(VELA_UPDATE_BINARY), folder_.file(kOwnProgramName));
+        putClient(TestPublisher::instance().signedBytes(testClient()));
         version_.add("readme", "docs/readme.txt", "data", "read me\n");
         version_.add("table", "table.bin", "", std::string(3000, 'x') + "end");
     }
@@ -108,7 +115,8 @@ class UpdaterRun : public ::testing::Test {
             command.insert(command.end(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
         }
         command.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
-        command.push_back(folder_.file(kOwnProgramName));
+        const std::vector<std::string> program = programCommand(folder_.file(kOwnProgramName));
+        command.insert(command.end(), program.begin(), program.end());
         command.insert(command.end(), parameters.begin(), parameters.end());
         ChildProcess updater(command);
         const auto status = updater.wait(30000);
@@ -202,7 +210,7 @@ TEST_F(UpdaterRun, AClientDeliveredByTheRunIsStarted) {
     fs::remove(folder_.file(kClientProgramName));
     // Stored as "velaclient.exe": the engine keeps file values in lower case.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT), "raw");
+                 TestPublisher::instance().signedBytes(testClient()), "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
 
@@ -211,7 +219,7 @@ TEST_F(UpdaterRun, AClientDeliveredByTheRunIsStarted) {
 }
 
 TEST_F(UpdaterRun, AnUnsignedClientIsNotStarted) {
-    putClient(TempDir::read(VELA_TEST_CLIENT));
+    putClient(TempDir::read(testClient()));
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
 
@@ -241,7 +249,7 @@ TEST_F(UpdaterRun, ASecondInstanceIsRefusedUntilTheFirstHasSucceeded) {
 }
 
 TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
-    const std::string delivered = TestPublisher::instance().signedBytes(VELA_TEST_CLIENT);
+    const std::string delivered = TestPublisher::instance().signedBytes(testClient());
     version_.add("updater", "VelaUpdateNew.exe", "", delivered, "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
