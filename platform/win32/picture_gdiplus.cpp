@@ -1,6 +1,7 @@
+#include <windows.h>
+// The COM stream types come after the Windows ones.
 #include <objidl.h>
 #include <shlwapi.h>
-#include <windows.h>
 // GDI+ needs the COM types and min/max before its own headers.
 #include <algorithm>
 using std::max;

@@ -1,6 +1,7 @@
-#include <iphlpapi.h>
 #include <windows.h>
 #include <winsock2.h>
+// iphlpapi.h needs the types of the two above.
+#include <iphlpapi.h>
 
 #include <algorithm>
 
