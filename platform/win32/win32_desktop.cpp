@@ -214,9 +214,16 @@ std::unique_ptr<Desktop> openNativeDesktop(const std::string& programClass) {
         !registerClass(windowClass.c_str(), &layeredProcedure)) {
         return nullptr;
     }
+    // A hidden top-level window tells whether windows can be shown at all:
+    // Wine without a display makes message windows but no others.
+    HWND probe = ::CreateWindowExW(0, windowClass.c_str(), L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (!probe) {
+        return nullptr;
+    }
+    ::DestroyWindow(probe);
     HWND loopWindow = ::CreateWindowExW(0, kLoopClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                         ::GetModuleHandleW(nullptr), nullptr);
-    // No window at all means no desktop to show one on (Wine without a display).
     if (!loopWindow) {
         return nullptr;
     }
