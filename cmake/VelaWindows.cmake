@@ -9,6 +9,11 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NO
                         # The libraries are linked statically, not imported from DLLs.
                         LZMA_API_STATIC)
 
+# GCC reads the printf format attribute of our logging and text calls as the
+# Microsoft runtime's dialect, which lacks %zu, while those calls use the
+# standard one (above). The Linux build checks the same formats.
+add_compile_options(-Wno-format)
+
 # -O2 as on Linux: at -O3 GCC 12 reports std::string copies in inlined code
 # as overlapping (its bug 105329), which -Werror would turn into failures.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
