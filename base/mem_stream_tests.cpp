@@ -1,9 +1,11 @@
 #include "base/mem_stream.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -41,6 +43,8 @@ TEST(MemStream, ReadsAndWritesThatDoNotFitMoveNothing) {
 TEST(MemStream, AnUnallocatableSizeGivesAnEmptyPointer) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no fork and no address-space limit";
 #else
     // In a child whose address space is capped, so the 4 GiB request fails
     // for certain instead of succeeding on a big machine.

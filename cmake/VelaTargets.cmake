@@ -1,3 +1,12 @@
+# vela_use_test_shims(TARGET)
+# On Windows, gives shared test sources the few POSIX calls they make.
+function(vela_use_test_shims target)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE
+      -include ${CMAKE_SOURCE_DIR}/tests/support/win32/posix_shims.h)
+  endif()
+endfunction()
+
 # vela_add_tests(NAME SOURCES files... LIBS libs...)
 # One test program per module, each test case registered with CTest.
 function(vela_add_tests name)
@@ -5,6 +14,7 @@ function(vela_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  vela_use_test_shims(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()

@@ -72,7 +72,8 @@ std::string programPath(std::string program) {
     if (own.empty()) {
         return program;
     }
-    return findInFolderNoCase(own.substr(0, own.rfind('/') + 1), program).value_or(program);
+    const std::string folder = own.substr(0, own.find_last_of("/\\") + 1);
+    return findInFolderNoCase(folder, program).value_or(program);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "base/paths.h"
 #include "platform/display.h"
-#include "platform/gtk/gtk_desktop.h"
+#include "platform/native_desktop.h"
 #include "updater/updater_constants.h"
 #include "updater/updater_entry.h"
 #include "updater/updater_help.h"
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::unique_ptr<platform::Desktop> desktop =
-        platform::hasDisplay() ? platform::openGtkDesktop(kWindowClassName) : nullptr;
+        platform::hasDisplay() ? platform::openNativeDesktop(kWindowClassName) : nullptr;
     const UpdaterWindow::Road road =
         desktop ? UpdaterWindow::Road::kSplash : UpdaterWindow::Road::kTerminal;
     if (!desktop) {

@@ -17,6 +17,7 @@
 #include "platform/single_instance.h"
 #include "tests/support/child_process.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -29,6 +30,12 @@ namespace fs = std::filesystem;
 
 const std::string kChannel = "/vela/channels/OrbisMicroClientNew/";
 const char kNewsPath[] = "/news/06292021/235646825.shtml";
+
+// The stand-in client of the build under test.
+const std::string& testClient() {
+    static const std::string file = programFile(VELA_TEST_CLIENT);
+    return file;
+}
 
 std::string configXml(const std::string& versionId) {
     return "<?xml version=\"1.0\"?>\n<s3config><filever><version id=\"" + versionId +
@@ -69,8 +76,8 @@ std::string requestLine(const std::string& received) {
 class UpdaterRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::copy_file(VELA_UPDATE_BINARY, folder_.file(kOwnProgramName));
-        putClient(TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName));
+        fs::copy_file(programFile(VELA_UPDATE_BINARY), folder_.file(kOwnProgramName));
+        putClient(TestPublisher::instance().signedBytes(testClient(), kClientProgramName));
         version_.add("readme", "docs/readme.txt", "data", "read me\n");
         version_.add("table", "table.bin", "", std::string(3000, 'x') + "end");
     }
@@ -152,7 +159,8 @@ class UpdaterRun : public ::testing::Test {
             command.insert(command.end(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
         }
         command.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
-        command.push_back(folder_.file(kOwnProgramName));
+        const std::vector<std::string> program = programCommand(folder_.file(kOwnProgramName));
+        command.insert(command.end(), program.begin(), program.end());
         command.insert(command.end(), parameters.begin(), parameters.end());
         ChildProcess updater(command);
         const auto status = updater.wait(30000);
@@ -253,8 +261,7 @@ TEST_F(UpdaterRun, AClientDeliveredByTheRunIsStarted) {
     fs::remove(folder_.file(kClientProgramName));
     // Stored as "velaclient.exe": the engine keeps file values in lower case.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
 
@@ -263,7 +270,7 @@ TEST_F(UpdaterRun, AClientDeliveredByTheRunIsStarted) {
 }
 
 TEST_F(UpdaterRun, AnUnsignedClientIsNotStarted) {
-    putClient(TempDir::read(VELA_TEST_CLIENT));
+    putClient(TempDir::read(testClient()));
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
 
@@ -294,7 +301,7 @@ TEST_F(UpdaterRun, ASecondInstanceIsRefusedUntilTheFirstHasSucceeded) {
 
 TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
     const std::string delivered =
-        TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kNewProgramName);
+        TestPublisher::instance().signedBytes(testClient(), kNewProgramName);
     version_.add("updater", "VelaUpdateNew.exe", "", delivered, "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
@@ -309,7 +316,7 @@ TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
     // A copy of the signed client delivered as the replacement updater.
     version_.add("updater", "VelaUpdateNew.exe", "",
-                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
                  "raw");
     const std::string before = TempDir::read(folder_.file(kOwnProgramName));
     ScriptedServer server(wholeRun());
@@ -323,7 +330,7 @@ TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
 TEST_F(UpdaterRun, WithSignedMetadataASignedChannelUpdatesAndItsSerialIsKept) {
     const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
                  "raw");
     ScriptedServer server(
         signedRun(configSignature(12, later), version_.manifest(), manifestSignature(12, later)));
@@ -392,13 +399,13 @@ TEST_F(UpdaterRun, WithSignedMetadataAClientOtherThanTheManifestListsIsNotStarte
     fs::remove(folder_.file(kClientProgramName));
     // Signed by the publisher, but not the bytes the signed manifest lists.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, kClientProgramName),
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
                  "raw");
     std::vector<ServerScript> scripts =
         signedRun(configSignature(1, later), version_.manifest(), manifestSignature(1, later));
     scripts.pop_back();
     scripts.push_back(ServerScript::reply(
-        httpOk(TestPublisher::instance().signedBytes(VELA_TEST_CLIENT, "velaclient.EXE"))));
+        httpOk(TestPublisher::instance().signedBytes(testClient(), "velaclient.EXE"))));
     ScriptedServer server(scripts);
     useServer(server.hostPort(), true);
 

@@ -1,16 +1,25 @@
 #include "tests/support/temp_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
+// A random name that nobody has taken: creating a folder fails when it exists.
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vela-test-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made ? made : "";
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    std::error_code failure;
+    const fs::path base = fs::temp_directory_path(failure);
+    for (int attempt = 0; attempt < 100 && path_.empty() && !failure; ++attempt) {
+        const fs::path candidate = base / ("vela-test-" + std::to_string(random() % 1000000000));
+        if (fs::create_directory(candidate, failure)) {
+            fs::permissions(candidate, fs::perms::owner_all, failure);
+            path_ = candidate.string();
+        }
+    }
 }
 
 TempDir::~TempDir() {

@@ -1,6 +1,7 @@
 /* A stand-in game client for tests: writes its arguments, one a line, to
- * "client_args.txt" beside itself (argv[0] is the path it was started by),
- * through a temporary name so a reader never sees half of it. */
+ * "client_args.txt" beside itself (argv[0] is the path it was started by,
+ * with '/' or on Windows '\\'), through a temporary name so a reader never
+ * sees half of it. Lines end in '\n' on every system. */
 #include <stdio.h>
 #include <string.h>
 
@@ -8,6 +9,10 @@ int main(int argc, char** argv) {
     char folder[4096];
     snprintf(folder, sizeof folder, "%s", argv[0]);
     char* slash = strrchr(folder, '/');
+    char* backslash = strrchr(folder, '\\');
+    if (backslash && (!slash || backslash > slash)) {
+        slash = backslash;
+    }
     if (slash) {
         slash[1] = '\0';
     } else {
@@ -17,7 +22,7 @@ int main(int argc, char** argv) {
     char final[4200];
     snprintf(temporary, sizeof temporary, "%sclient_args.tmp", folder);
     snprintf(final, sizeof final, "%sclient_args.txt", folder);
-    FILE* out = fopen(temporary, "w");
+    FILE* out = fopen(temporary, "wb");
     if (!out) {
         return 1;
     }

@@ -1,0 +1,45 @@
+# The Windows backends, included by platform/CMakeLists.txt in a Windows
+# build. The signature format and its OpenSSL code are shared with Linux;
+# only the file mapping and a few descriptor calls under it differ.
+add_library(vela_platform STATIC
+  command_line.cpp
+  open_url.cpp
+  posix/code_signature_openssl.cpp
+  posix/code_signing_openssl.cpp
+  posix/embedded_signature.cpp
+  posix/openssl_keys.cpp
+  win32/command_line_quoting.cpp
+  win32/display_win32.cpp
+  win32/dynamic_library_win32.cpp
+  win32/file_lock_win32.cpp
+  win32/files_win32.cpp
+  win32/local_time_win32.cpp
+  win32/mapped_file_win32.cpp
+  win32/process_win32.cpp
+  win32/replace_file_win32.cpp
+  win32/single_instance_win32.cpp
+  win32/socket_win32.cpp
+  win32/system_info_win32.cpp
+  win32/terminal_win32.cpp
+  win32/wide_text.cpp
+)
+set_source_files_properties(posix/code_signing_openssl.cpp PROPERTIES
+  COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_file_calls.h")
+target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi PRIVATE OpenSSL::Crypto)
+
+# Pictures are GDI+ bitmaps; the desktop is either the Win32 one or, without
+# a screen, the headless one.
+add_library(vela_platform_picture STATIC win32/picture_gdiplus.cpp)
+target_link_libraries(vela_platform_picture PUBLIC vela_platform gdiplus shlwapi ole32)
+
+add_library(vela_platform_headless STATIC headless/headless_desktop.cpp)
+target_link_libraries(vela_platform_headless PUBLIC vela_base vela_platform_picture)
+
+add_library(vela_platform_win32 STATIC win32/open_url_shell.cpp win32/win32_desktop.cpp)
+target_link_libraries(vela_platform_win32 PUBLIC vela_base vela_platform_picture shlwapi)
+
+# The Windows backends' own cases; everything else about them is tested by
+# the portable test programs (see tests/windows_tests.txt).
+vela_add_tests(platform_win32_tests
+  SOURCES win32/win32_backends_tests.cpp command_line_tests.cpp
+  LIBS vela_platform vela_test_support)

@@ -1,0 +1,246 @@
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/socket.h"
+
+namespace platform {
+
+namespace {
+
+// Winsock is started once, before the first socket call, and left running
+// until the process ends.
+bool winsockReady() {
+    static const bool ready = [] {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return ready;
+}
+
+SOCKET raw(SocketHandle socket) {
+    return static_cast<SOCKET>(socket);
+}
+
+sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
+    return address;
+}
+
+SocketHandle keepFromChildren(SOCKET socket) {
+    if (socket == INVALID_SOCKET) {
+        return kNoSocket;
+    }
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<SocketHandle>(socket);
+}
+
+SocketHandle open(int type) {
+    if (!winsockReady()) {
+        return kNoSocket;
+    }
+    return keepFromChildren(::socket(AF_INET, type, 0));
+}
+
+struct Readiness {
+    bool ready = false;   // in the watched set
+    bool failed = false;  // in the exception set: a connect that failed
+};
+
+// select rather than WSAPoll: older WSAPoll never reports a refused connect.
+// A Windows fd_set lists handles, so any handle value can be watched.
+Readiness waitFor(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
+    Readiness readiness;
+    if (socket == kNoSocket) {
+        return readiness;
+    }
+    fd_set watched;
+    fd_set failures;
+    FD_ZERO(&watched);
+    FD_ZERO(&failures);
+    FD_SET(raw(socket), &watched);
+    FD_SET(raw(socket), &failures);
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int ready = ::select(0, forWriting ? nullptr : &watched, forWriting ? &watched : nullptr,
+                               &failures, timeoutMs < 0 ? nullptr : &limit);
+    if (ready > 0) {
+        readiness.ready = FD_ISSET(raw(socket), &watched) != 0;
+        readiness.failed = FD_ISSET(raw(socket), &failures) != 0;
+    }
+    return readiness;
+}
+
+}  // namespace
+
+SocketHandle openTcpSocket() {
+    return open(SOCK_STREAM);
+}
+
+SocketHandle openUdpSocket() {
+    return open(SOCK_DGRAM);
+}
+
+void closeSocket(SocketHandle socket) {
+    if (socket != kNoSocket) {
+        ::closesocket(raw(socket));
+    }
+}
+
+void shutdownSocket(SocketHandle socket) {
+    if (socket != kNoSocket) {
+        ::shutdown(raw(socket), SD_BOTH);
+    }
+}
+
+void shutdownSending(SocketHandle socket) {
+    if (socket != kNoSocket) {
+        ::shutdown(raw(socket), SD_SEND);
+    }
+}
+
+bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
+    u_long mode = nonBlocking ? 1 : 0;
+    return ::ioctlsocket(raw(socket), FIONBIO, &mode) == 0;
+}
+
+bool setSocketOption(SocketHandle socket, SocketOption option, int32_t value) {
+    int level = SOL_SOCKET;
+    int name = SO_REUSEADDR;
+    switch (option) {
+        case SocketOption::kNoDelay:
+            level = IPPROTO_TCP;
+            name = TCP_NODELAY;
+            break;
+        case SocketOption::kReceiveBuffer:
+            name = SO_RCVBUF;
+            break;
+        case SocketOption::kSendBuffer:
+            name = SO_SNDBUF;
+            break;
+        case SocketOption::kReuseAddress:
+            // Windows lets a reused address be taken over by another socket
+            // that is still listening; exclusive use is the safe equivalent.
+            name = SO_EXCLUSIVEADDRUSE;
+            break;
+    }
+    const int optionValue = value;
+    return ::setsockopt(raw(socket), level, name, reinterpret_cast<const char*>(&optionValue),
+                        sizeof optionValue) == 0;
+}
+
+bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
+    sockaddr_in address = toSockaddr(peer);
+    return ::connect(raw(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
+    sockaddr_in address = toSockaddr(local);
+    return ::bind(raw(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+SocketHandle openTcpListener(const Ipv4Endpoint& local, int32_t backlog) {
+    SocketHandle socket = openTcpSocket();
+    if (socket == kNoSocket) {
+        return kNoSocket;
+    }
+    setSocketOption(socket, SocketOption::kReuseAddress, 1);
+    if (!bindSocket(socket, local) || ::listen(raw(socket), backlog) != 0) {
+        closeSocket(socket);
+        return kNoSocket;
+    }
+    return socket;
+}
+
+SocketHandle acceptConnection(SocketHandle listener) {
+    return keepFromChildren(::accept(raw(listener), nullptr, nullptr));
+}
+
+std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
+    sockaddr_in address{};
+    int length = sizeof address;
+    if (::getsockname(raw(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.sin_family != AF_INET) {
+        return std::nullopt;
+    }
+    return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+bool waitReadable(SocketHandle socket, int32_t timeoutMs) {
+    const Readiness readiness = waitFor(socket, false, timeoutMs);
+    return readiness.ready || readiness.failed;
+}
+
+bool waitWritable(SocketHandle socket, int32_t timeoutMs) {
+    const Readiness readiness = waitFor(socket, true, timeoutMs);
+    return readiness.ready && !readiness.failed;
+}
+
+bool waitSendReady(SocketHandle socket, int32_t timeoutMs) {
+    const Readiness readiness = waitFor(socket, true, timeoutMs);
+    return readiness.ready || readiness.failed;
+}
+
+int32_t receive(SocketHandle socket, void* buffer, int32_t size) {
+    return ::recv(raw(socket), static_cast<char*>(buffer), size, 0);
+}
+
+int32_t sendBytes(SocketHandle socket, const void* data, int32_t size) {
+    return ::send(raw(socket), static_cast<const char*>(data), size, 0);
+}
+
+int32_t sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
+    sockaddr_in address = toSockaddr(peer);
+    return ::sendto(raw(socket), static_cast<const char*>(data), size, 0,
+                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+int32_t lastSocketError() {
+    return ::WSAGetLastError();
+}
+
+bool isWouldBlock(int32_t error) {
+    return error == WSAEWOULDBLOCK;
+}
+
+std::string socketErrorText(int32_t error) {
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+std::optional<uint32_t> resolveIpv4(const std::string& host) {
+    if (!winsockReady()) {
+        return std::nullopt;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        return std::nullopt;
+    }
+    const uint32_t address =
+        ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo(found);
+    return address;
+}
+
+std::string ipv4Text(uint32_t address) {
+    in_addr raw{};
+    raw.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &raw, text, sizeof text);
+    return text;
+}
+
+}  // namespace platform

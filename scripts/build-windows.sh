@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Sets up the Windows cross build (scripts/setup-windows.sh) and builds both
+# Windows targets: build-windows/x86_64/bin/ and build-windows/i686/bin/ hold
+# VelaUpdate.exe and vela.exe.
+#   scripts/build-windows.sh [--test]
+# --test also builds the test programs of the x86_64 target and runs them
+# under Wine (scripts/wine-run.sh); the i686 build is linked, not run, since
+# this kernel cannot run 32-bit code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+test=0
+while (($#)); do
+  case $1 in
+    --test) test=1; shift ;;
+    *) echo "build-windows.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup-windows.sh
+
+werror=OFF
+if [[ -n ${CI:-} ]]; then werror=ON; fi
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+programs=(VelaUpdate vela)
+for arch in x86_64 i686; do
+  build=build-windows/$arch
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_WERROR=$werror \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$arch.cmake" \
+    -DVELA_WINDOWS_DEPS="$PWD/$build/deps" "${launcher[@]}" >/dev/null
+  cmake --build "$build" --target "${programs[@]}"
+done
+echo "build-windows: programs in build-windows/x86_64/bin and build-windows/i686/bin"
+
+if ((test)); then
+  build=build-windows/x86_64
+  # tests/windows_tests.txt: a program per line, then an optional filter; a
+  # "linux/" program is the Linux build's, run against the Windows programs.
+  mapfile -t lines < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tests/windows_tests.txt)
+  windows=() linux=()
+  for line in "${lines[@]}"; do
+    program=${line%% *}
+    if [[ $program == linux/* ]]; then linux+=("${program#linux/}"); else windows+=("$program"); fi
+  done
+  cmake --build "$build" --target "${windows[@]}" vela_test_client
+  if ((${#linux[@]})); then
+    [[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DVELA_WERROR=$werror >/dev/null
+    cmake --build build --target "${linux[@]}"
+  fi
+  failed=0
+  for line in "${lines[@]}"; do
+    read -r program filter <<<"$line"
+    echo "build-windows: $program under Wine"
+    if [[ $program == linux/* ]]; then
+      VELA_WINDOWS_BUILD=$PWD/$build "build/tests/${program#linux/}" --gtest_brief=1 \
+        ${filter:+"--gtest_filter=$filter"} || failed=1
+    else
+      bash scripts/wine-run.sh "$build/tests/$program.exe" --gtest_brief=1 \
+        ${filter:+"--gtest_filter=$filter"} || failed=1
+    fi
+  done
+  exit $failed
+fi

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Sets up the Windows cross build: the mingw-w64 compilers and Wine from
+# Debian, then liblzma, cJSON and OpenSSL's libcrypto built for Windows from
+# Debian's source packages. GoogleTest comes from the source that
+# libgtest-dev ships. Everything lands in build-windows/ and is kept there:
+# a second run finds each library's stamp and builds nothing.
+#   scripts/setup-windows.sh [x86_64|i686]...   (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/setup.sh
+
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+arches=("$@")
+if ((${#arches[@]} == 0)); then arches=(x86_64 i686); fi
+
+top=$root/build-windows
+sources=$top/sources
+jobs=$(nproc)
+mkdir -p "$sources"
+
+# Debian's source packages through a private sources list: nothing under
+# /etc or /var/lib/apt changes. Only the upstream tarball is used.
+fetch_sources() {
+  if compgen -G "$sources/$1_*.orig.tar.*" >/dev/null; then
+    return
+  fi
+  local apt=$sources/apt
+  mkdir -p "$apt/lists/partial" "$apt/parts"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$apt/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -qq)
+  if [[ ! -e $apt/lists/updated ]]; then
+    apt-get "${options[@]}" update
+    touch "$apt/lists/updated"
+  fi
+  # Debian's own patches are not needed for a static library, and a missing
+  # packaging tarball must not stop the build.
+  (cd "$sources" && apt-get "${options[@]}" source --download-only "$1" || true)
+  compgen -G "$sources/$1_*.orig.tar.*" >/dev/null || {
+    echo "setup-windows: no source of $1" >&2
+    exit 1
+  }
+}
+
+# unpack PACKAGE DIR: the upstream tree of PACKAGE, fresh, in DIR.
+unpack() {
+  rm -rf "$2" && mkdir -p "$2"
+  tar -xf "$(compgen -G "$sources/$1_*.orig.tar.*" | grep -v '\.asc$' | head -1)" -C "$2" --strip-components=1
+}
+
+build_lzma() {
+  local arch=$1 prefix=$2 work=$3
+  unpack xz-utils "$work/xz"
+  cmake -S "$work/xz" -B "$work/xz/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  cmake --build "$work/xz/build" --target liblzma -j "$jobs"
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$work/xz/build/liblzma.a" "$prefix/lib/"
+  cp -r "$work/xz/src/liblzma/api/lzma.h" "$work/xz/src/liblzma/api/lzma" "$prefix/include/"
+}
+
+build_cjson() {
+  local arch=$1 prefix=$2 work=$3
+  unpack cjson "$work/cjson"
+  cmake -S "$work/cjson" -B "$work/cjson/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
+    -DBUILD_SHARED_LIBS=OFF -DENABLE_CJSON_TEST=OFF -DENABLE_CJSON_UTILS=OFF \
+    -DENABLE_CUSTOM_COMPILER_FLAGS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  cmake --build "$work/cjson/build" -j "$jobs"
+  cmake --install "$work/cjson/build" >/dev/null
+}
+
+# Only libcrypto, and only what our code uses: MD5, Ed25519 keys and
+# signatures, PEM files. Everything else is left out, and -O1 halves the
+# build time at no cost that matters for hashing files and checking a
+# signature.
+build_openssl() {
+  local arch=$1 prefix=$2 work=$3
+  unpack openssl "$work/openssl"
+  local target=mingw64
+  if [[ $arch == i686 ]]; then target=mingw; fi
+  (
+    cd "$work/openssl"
+    export CC="ccache $arch-w64-mingw32-gcc" AR=$arch-w64-mingw32-ar
+    export RANLIB=$arch-w64-mingw32-ranlib RC=$arch-w64-mingw32-windres
+    ./Configure "$target" --prefix="$prefix" -O1 \
+      no-shared no-asm no-tests no-engine no-dso no-legacy no-module no-deprecated \
+      no-ssl no-tls no-dtls no-psk no-srp no-srtp no-comp no-async no-ui-console \
+      no-cms no-ct no-ocsp no-ts no-cmp no-rfc3779 no-dsa no-ec2m no-gost \
+      no-idea no-rc2 no-rc4 no-rc5 no-seed no-camellia no-aria no-sm2 no-sm3 no-sm4 \
+      no-whirlpool no-siphash no-scrypt no-mdc2 no-md4 no-rmd160 no-bf no-cast \
+      no-des no-ocb no-siv no-dh no-chacha no-poly1305 no-ssl-trace no-ktls >/dev/null
+    make -s -j "$jobs" build_generated >/dev/null
+    make -s -j "$jobs" libcrypto.a >/dev/null
+  )
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$work/openssl/libcrypto.a" "$prefix/lib/"
+  cp -r "$work/openssl/include/openssl" "$prefix/include/"
+}
+
+build_gtest() {
+  local arch=$1 prefix=$2 work=$3
+  cmake -S /usr/src/googletest -B "$work/googletest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
+  cmake --build "$work/googletest" -j "$jobs"
+  cmake --install "$work/googletest" >/dev/null
+}
+
+# RapidXML is headers only: the build machine's copy serves every target.
+link_rapidxml() {
+  mkdir -p "$1/include"
+  ln -sfn /usr/include/rapidxml "$1/include/rapidxml"
+}
+
+for arch in "${arches[@]}"; do
+  prefix=$top/$arch/deps
+  work=$top/$arch/deps-work
+  mkdir -p "$prefix" "$work"
+  link_rapidxml "$prefix"
+  for library in lzma cjson openssl gtest; do
+    stamp=$prefix/.$library-built
+    [[ -e $stamp ]] && continue
+    case $library in
+      lzma) fetch_sources xz-utils ;;
+      cjson | openssl) fetch_sources "$library" ;;
+    esac
+    echo "setup-windows: building $library for $arch"
+    "build_$library" "$arch" "$prefix" "$work"
+    touch "$stamp"
+  done
+  rm -rf "$work"
+done
+echo "setup-windows: ready for ${arches[*]}"

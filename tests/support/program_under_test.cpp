@@ -1,0 +1,36 @@
+#include "tests/support/program_under_test.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+const char* windowsBuild() {
+    const char* folder = std::getenv("VELA_WINDOWS_BUILD");
+    return folder && *folder ? folder : nullptr;
+}
+
+}  // namespace
+
+bool testingWindowsBuild() {
+    return windowsBuild() != nullptr;
+}
+
+std::string programFile(const std::string& linuxProgram) {
+    if (!windowsBuild()) {
+        return linuxProgram;
+    }
+    const std::filesystem::path linux(linuxProgram);
+    std::string name = linux.filename().string();
+    if (linux.extension() != ".exe") {
+        name += ".exe";
+    }
+    return (std::filesystem::path(windowsBuild()) / linux.parent_path().filename() / name).string();
+}
+
+std::vector<std::string> programCommand(const std::string& file) {
+    if (!windowsBuild()) {
+        return {file};
+    }
+    return {VELA_WINE_RUNNER, file};
+}

@@ -1,0 +1,46 @@
+#include <cstdio>
+#include <memory>
+
+#include "base/log.h"
+#include "platform/code_signature.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "updater/self_replace.h"
+#include "updater/update_script.h"
+#include "updater/updater_constants.h"
+
+// Windows cannot replace the file of a running program, so a script waits
+// for this process to end and then moves the new file in place.
+namespace {
+
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+bool replaceSelf(const std::string& updaterFolder, const std::string& publisherKey) {
+    const std::string delivered = updaterFolder + kNewProgramName;
+    if (!platform::fileSizeOf(delivered)) {
+        return false;
+    }
+    if (!platform::verifyCodeSignature(delivered, publisherKey)) {
+        logError(MAIN, "Program %s not put in place: no valid signature", delivered.c_str());
+        return false;
+    }
+    const std::string own = updaterFolder + kOwnProgramName;
+    const std::string script = updaterFolder + kUpdateScriptName;
+    {
+        std::unique_ptr<FILE, FileClose> file(
+            std::fopen(platform::nativePath(script).c_str(), "wb"));
+        if (file) {
+            const std::string text =
+                buildUpdateScript(platform::nativePath(own), platform::nativePath(delivered),
+                                  platform::nativePath(script));
+            std::fwrite(text.data(), 1, text.size(), file.get());
+        }
+    }
+    // The script's path is quoted when it holds blanks, so a folder such as
+    // "Program Files" starts the script and not a program named "Program".
+    return platform::startDetached({platform::nativePath(script)}, platform::StartMode::kHidden);
+}
