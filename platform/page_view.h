@@ -25,9 +25,9 @@ class PageViewEvents {
     // script gets back; nothing means undefined.
     virtual std::optional<bool> onScriptCall(const std::string& member,
                                              const std::vector<std::string>& arguments) = 0;
-    // Whether window.external.<member> exists; read before a page's own
-    // scripts run, so it must not depend on the page.
-    virtual bool hasScriptMember(const std::string& member) = 0;
+    // The members window.external has; read once when the view is made, so
+    // they exist before a page's own scripts run.
+    virtual std::vector<std::string> scriptMembers() = 0;
     // The page's alert, confirm or prompt text; the engine shows no box of
     // its own.
     virtual void onPageMessage(const std::string& text) = 0;

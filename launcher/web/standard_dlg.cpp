@@ -80,10 +80,6 @@ std::optional<bool> CStandardDlg::Browser::onScriptCall(const std::string& membe
                                  arguments);
 }
 
-bool CStandardDlg::Browser::hasScriptMember(const std::string& member) {
-    return scriptMemberId(member) != kUnknownMember;
-}
-
 void CStandardDlg::Browser::onPageMessage(const std::string& text) {
     owner_.context_.desktop.showMessageBox(kPageMessageCaption, text,
                                            platform::MessageIcon::kError);

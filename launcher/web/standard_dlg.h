@@ -57,7 +57,7 @@ class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBri
         void onDocumentComplete() override;
         std::optional<bool> onScriptCall(const std::string& member,
                                          const std::vector<std::string>& arguments) override;
-        bool hasScriptMember(const std::string& member) override;
+        std::vector<std::string> scriptMembers() override { return scriptMemberNames(); }
         void onPageMessage(const std::string& text) override;
 
       private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +27,10 @@ class HeadlessPageView : public PageView {
     void completeDocument() { events_.onDocumentComplete(); }
     std::optional<bool> callScript(const std::string& member,
                                    const std::vector<std::string>& arguments) {
-        return events_.hasScriptMember(member) ? events_.onScriptCall(member, arguments)
-                                               : std::nullopt;
+        const std::vector<std::string> members = events_.scriptMembers();
+        return std::find(members.begin(), members.end(), member) != members.end()
+                   ? events_.onScriptCall(member, arguments)
+                   : std::nullopt;
     }
     void alert(const std::string& text) { events_.onPageMessage(text); }
 
