@@ -121,8 +121,22 @@ class WebKitPageWindow : public PageWindow {
         views_.push_back(view.get());
         return view;
     }
-    void moveTo(int x, int y) override { gtk_window_move(GTK_WINDOW(window_), x, y); }
-    void show() override { gtk_widget_show(window_); }
+    void moveTo(int x, int y) override {
+        gtk_window_move(GTK_WINDOW(window_), x, y);
+        raise();
+    }
+    void show() override {
+        gtk_widget_show(window_);
+        raise();
+    }
+
+    // The popup is not stacked by the window manager: it must go back on top
+    // of its owner whenever it may have been covered.
+    void raise() {
+        if (GdkWindow* window = gtk_widget_get_window(window_)) {
+            gdk_window_raise(window);
+        }
+    }
     void hide() override { gtk_widget_hide(window_); }
 
     void forget(WebKitPageView* view) {
@@ -200,6 +214,7 @@ void WebKitPageView::show() {
     visible_ = true;
     gtk_widget_show(GTK_WIDGET(view_));
     window_.updateInputShape();
+    window_.raise();
 }
 
 void WebKitPageView::hide() {
