@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "launcher/testing/x_screen.h"
@@ -88,14 +89,15 @@ class LauncherOnScreen : public ::testing::Test {
         screen_.paintDesktop(kDesktopGrey);
     }
 
-    std::vector<std::string> launcherCommand() const {
+    std::vector<std::string> launcherCommand(
+        const std::string& binary = VELA_LAUNCHER_BINARY) const {
         return {"/usr/bin/env",
                 "XDG_CONFIG_HOME=" + home_.file("config"),
                 "XDG_RUNTIME_DIR=" + home_.path(),
                 "VELA_CONTENT_SERVER_HOST=" + server_.hostPort(),
                 "VELA_ANALYTICS_ENDPOINT=http://127.0.0.1:" +
                     std::to_string(ScriptedServer::closedPort()) + "/event",
-                VELA_LAUNCHER_BINARY};
+                binary};
     }
 
     // The ids of the launcher's shown windows with this exact title.
@@ -199,6 +201,41 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
     // The age badge shows the notice.
     click(at, 920, 580);
     EXPECT_TRUE(waitFor([&] { return !visibleWindow("适龄提示").empty(); }));
+}
+
+// Param.ini beside a copy of the program points the page at a local file.
+TEST_F(LauncherOnScreen, ShowsItsPageOverTheSkinAndButtonsAroundItStillAnswer) {
+    const std::string binary = home_.file("bin/VelaLauncher.exe");
+    home_.write("bin/VelaLauncher.exe", TempDir::read(VELA_LAUNCHER_BINARY));
+    ASSERT_EQ(::chmod(binary.c_str(), 0700), 0);
+    const std::string page = home_.write(
+        "page.html", "<html><body style='margin:0;background:#0000ff'>page</body></html>");
+    home_.write("bin/Param.ini", "LauncherUrl&file://" + page);
+    // The page window is see-through only through a compositor.
+    if (!installed("xcompmgr")) {
+        GTEST_SKIP() << "xcompmgr is not installed";
+    }
+    ChildProcess compositor({programPath("xcompmgr")});
+
+    ChildProcess launcher(launcherCommand(binary));
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
+        << launcher.errors();
+    const Geometry at = geometryOf(window);
+    // The page fills its rectangle (360, 108)-(935, 378) of the window.
+    EXPECT_TRUE(waitFor([&] {
+        return near(screen_.at(at.x + 600, at.y + 300), {0, 0, 255}, 24);
+    })) << launcher.errors();
+    EXPECT_TRUE(
+        screen_.save(artifact("launcher_page.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
+    // Around the page the skin shows: the download button is orange.
+    const Rgb button = screen_.at(at.x + 740, at.y + 448);
+    EXPECT_TRUE(button.r > 150 && button.r - button.b > 50);
+
+    // The check box below the page still takes real clicks.
+    const Rgb unchecked = screen_.at(at.x + 737, at.y + 502);
+    click(at, 738, 502);
+    EXPECT_TRUE(waitFor([&] { return differs(screen_.at(at.x + 737, at.y + 502), unchecked); }));
 }
 
 TEST(LauncherWithoutScreen, SaysSoAndEnds) {

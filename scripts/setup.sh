@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   liblzma-dev libssl-dev libcurl4-openssl-dev libcjson-dev librapidxml-dev
-  libgtk-3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   # peers and tools used by tests, benchmarks and the demo
   xz-utils curl coreutils time 7zip nginx-light xvfb xauth python3
   # the Kai font of the updater's title picture (updater/pictures)

@@ -63,7 +63,8 @@ class LoopRaise {
 }  // namespace
 
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
-                const std::string& commandLine, const std::string& configRoot) {
+                const std::string& commandLine, const std::string& configRoot,
+                platform::PageWindowMaker* pageWindows) {
     startLauncherLogging();
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     std::unique_ptr<platform::SettingsStore> settings =
@@ -89,7 +90,7 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
 
     CTallyLogThread uploader(TallySettings::fromDeployment(deployment));
     SkinImages images(&skinPicture);
-    LauncherParts parts;
+    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey);
     CVelaLauncherDlg window({desktop, edition, images,
                              [&uploader](const std::string& id, const std::string& value) {
                                  reportEvent(uploader, id, value);

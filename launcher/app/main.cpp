@@ -6,6 +6,7 @@
 #include "launcher/app/launcher_app.h"
 #include "platform/display.h"
 #include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/page_window_webkit.h"
 
 namespace {
 
@@ -31,5 +32,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv));
+    const std::unique_ptr<platform::PageWindowMaker> pageWindows =
+        platform::createWebKitPageWindowMaker();
+    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv), "", pageWindows.get());
 }

@@ -1,14 +1,35 @@
 #pragma once
 
+#include "launcher/ui/main_window.h"
 #include "launcher/ui/main_window_parts.h"
+#include "launcher/web/standard_dlg.h"
+#include "platform/page_view.h"
 
 // The parts this build of the launcher has. The page window, the install
 // path box, the settings dialog, the exit prompt and tray icon, the download
 // controller and the statistics timers each join here when they exist.
 class LauncherParts : public MainWindowParts {
   public:
-    std::unique_ptr<CompanionWindow> createPageWindow(CVelaLauncherDlg&) override {
-        return nullptr;
+    // Without pageWindows there are no pages. The game client a page starts
+    // must carry publisherKey's signature.
+    LauncherParts(platform::PageWindowMaker* pageWindows, std::string programFolder,
+                  std::string publisherKey)
+        : pageWindows_(pageWindows),
+          programFolder_(std::move(programFolder)),
+          publisherKey_(std::move(publisherKey)) {}
+
+    std::unique_ptr<CompanionWindow> createPageWindow(CVelaLauncherDlg& window) override {
+        if (!pageWindows_ || !window.window()) {
+            return nullptr;
+        }
+        return CStandardDlg::create({*pageWindows_, window.context().desktop,
+                                     window.context().edition, programFolder_, publisherKey_,
+                                     [&window] {
+                                         if (window.window()) {
+                                             window.window()->destroy();
+                                         }
+                                     }},
+                                    window.window()->frame());
     }
     std::unique_ptr<InstallPathBox> createInstallPathBox(CVelaLauncherDlg&) override {
         return nullptr;
@@ -23,4 +44,9 @@ class LauncherParts : public MainWindowParts {
     std::unique_ptr<StatisticsTimers> createStatisticsTimers(CVelaLauncherDlg&) override {
         return nullptr;
     }
+
+  private:
+    platform::PageWindowMaker* pageWindows_;
+    std::string programFolder_;
+    std::string publisherKey_;
 };

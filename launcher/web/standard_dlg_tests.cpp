@@ -1,0 +1,104 @@
+#include "launcher/web/standard_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include "launcher/testing/fake_skin_desktop.h"
+#include "launcher/testing/memory_settings.h"
+#include "platform/headless/headless_page_window.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class PageWindow : public ::testing::Test {
+  protected:
+    std::unique_ptr<CStandardDlg> open() {
+        return CStandardDlg::create(
+            {maker, desktop, edition, dir.path(), dir.file("key.pem"), [this] { ++closes; }},
+            {100, 50, 982, 633});
+    }
+    platform::HeadlessPageWindow& window() { return *maker.windows.at(0); }
+    platform::HeadlessPageView& view(size_t index) { return *window().views.at(index); }
+
+    TempDir dir;
+    platform::HeadlessPageWindowMaker maker;
+    FakeSkinDesktop desktop;
+    MemorySettings settings;
+    CChannelBase edition{DeploymentSettings{}, settings};
+    int closes = 0;
+};
+
+TEST_F(PageWindow, ParamFileUrlIsLoadedHiddenAtThePageRectUntilComplete) {
+    LogCapture log;
+    dir.write("Param.ini", "LauncherUrl&http://127.0.0.1:1/page.html");
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(window().frame.x, 100);
+    EXPECT_EQ(window().frame.width, 982);
+    ASSERT_EQ(window().views.size(), 2u);
+    EXPECT_EQ(view(0).urls, std::vector<std::string>{"http://127.0.0.1:1/page.html"});
+    EXPECT_EQ(view(0).rect.x, 360);
+    EXPECT_EQ(view(0).rect.y, 108);
+    EXPECT_EQ(view(0).rect.width, 575);
+    EXPECT_EQ(view(0).rect.height, 270);
+    EXPECT_TRUE(view(0).silent);
+    EXPECT_FALSE(view(0).shown);
+    EXPECT_TRUE(view(1).urls.empty());
+
+    view(0).completeDocument();
+    EXPECT_TRUE(view(0).shown);
+    EXPECT_FALSE(view(1).shown);
+    EXPECT_EQ(log.count("DocumentCompleteExplorer1"), 1);
+    EXPECT_EQ(log.count("login url:http://127.0.0.1:1/page.html"), 1);
+}
+
+TEST_F(PageWindow, TheSecondPageLoadsAtItsRectOnlyWhenTheEditionHasOne) {
+    LogCapture log;
+    edition.secondUrl = "http://127.0.0.1:1/second.html";
+    edition.secondPageRect = {10, 20, 110, 70};
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    EXPECT_EQ(view(0).urls, std::vector<std::string>{edition.loginUrl});
+    EXPECT_EQ(view(1).urls, std::vector<std::string>{"http://127.0.0.1:1/second.html"});
+    EXPECT_EQ(view(1).rect.width, 100);
+    EXPECT_EQ(view(1).rect.height, 50);
+    view(1).completeDocument();
+    EXPECT_TRUE(view(1).shown);
+    EXPECT_EQ(log.count("DocumentCompleteExplorer2"), 1);
+}
+
+TEST_F(PageWindow, ScriptReachesTheBridgeAndTheLauncherClosesFromTheLoop) {
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    EXPECT_EQ(view(0).callScript("CB_IsOurCustomBrowser", {}), std::optional<bool>(true));
+    EXPECT_EQ(view(0).callScript("cb_isourcustombrowser", {}), std::nullopt);
+    view(0).callScript("openURL", {"https://example.com/"});
+    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{"https://example.com/"});
+
+    view(0).callScript("Launcher", {"a", "b"});
+    ASSERT_EQ(desktop.messageBoxes.size(), 1u);
+    EXPECT_EQ(desktop.messageBoxes[0].caption, "错误");
+    EXPECT_EQ(desktop.messageBoxes[0].text, "参数错误");
+    EXPECT_EQ(closes, 0);
+    desktop.fakeLoop().runPending();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PageWindow, AnAlertShowsTheFixedCaption) {
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    view(0).alert("hello");
+    ASSERT_EQ(desktop.messageBoxes.size(), 1u);
+    EXPECT_EQ(desktop.messageBoxes[0].caption, "自定义浏览器");
+    EXPECT_EQ(desktop.messageBoxes[0].text, "hello");
+}
+
+TEST_F(PageWindow, FollowsTheMainWindow) {
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    dialog->show();
+    dialog->moveTo(7, 9);
+    EXPECT_TRUE(window().shown);
+    EXPECT_EQ(window().frame.x, 7);
+    EXPECT_EQ(window().frame.y, 9);
+    dialog->hide();
+    EXPECT_FALSE(window().shown);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+// Web pages shown over a program's own window, in the system's web engine.
+// A page window is a borderless, see-through popup laid over its owner: only
+// what its pages draw shows, and only the views' rectangles take pointer
+// input, so the owner's controls around them still answer clicks. Each view
+// starts hidden. Loop thread only.
+namespace platform {
+
+// Told on the loop thread.
+class PageViewEvents {
+  public:
+    // The page and its frames have loaded.
+    virtual void onDocumentComplete() = 0;
+    // Page script called window.external.<member>(arguments...), texts in
+    // UTF-8 and in the order the script wrote them. The answer is what the
+    // script gets back; nothing means undefined.
+    virtual std::optional<bool> onScriptCall(const std::string& member,
+                                             const std::vector<std::string>& arguments) = 0;
+    // The members window.external has; read once when the view is made, so
+    // they exist before a page's own scripts run.
+    virtual std::vector<std::string> scriptMembers() = 0;
+    // The page's alert, confirm or prompt text; the engine shows no box of
+    // its own.
+    virtual void onPageMessage(const std::string& text) = 0;
+
+  protected:
+    ~PageViewEvents() = default;
+};
+
+class PageView {
+  public:
+    virtual ~PageView() = default;
+    // In the page window's pixels.
+    virtual void place(const ScreenRect& rect) = 0;
+    virtual void navigate(const std::string& url) = 0;
+    // A silent view shows no dialogs of the engine (script errors and the like).
+    virtual void setSilent(bool silent) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+};
+
+class PageWindow {
+  public:
+    virtual ~PageWindow() = default;
+    // The view lives no longer than this window; events outlive the view.
+    virtual std::unique_ptr<PageView> createView(PageViewEvents& events) = 0;
+    // Screen position of its top-left corner.
+    virtual void moveTo(int x, int y) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+};
+
+// Makes page windows of a given screen frame; empty when the engine is missing.
+class PageWindowMaker {
+  public:
+    virtual ~PageWindowMaker() = default;
+    virtual std::unique_ptr<PageWindow> createPageWindow(const ScreenRect& frame) = 0;
+};
+
+}  // namespace platform
