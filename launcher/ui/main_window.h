@@ -79,6 +79,7 @@ class CVelaLauncherDlg : public platform::PostTarget, public platform::SkinWindo
     CompanionWindow* pageWindow() { return pageWindow_.get(); }
     InstallPathBox* installPathBox() { return installPathBox_.get(); }
     const MainWindowContext& context() const { return context_; }
+    VHttp& versionClientForTesting() { return versionHttp_; }
 
     // Download fields, shared with the download controller.
     std::string versionUrlBase;

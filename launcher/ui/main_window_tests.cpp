@@ -188,6 +188,8 @@ TEST_F(MainWindowTest, WithoutAServerVersionItSaysSoAndEnds) {
             [this](const std::string& id, const std::string&) { recorder.events.push_back(id); },
             "127.0.0.1:" + std::to_string(ScriptedServer::closedPort())},
         parts);
+    // 999 refused attempts, without their growing pauses.
+    window->versionClientForTesting().setRetrySleepForTesting([](uint32_t) {});
     EXPECT_FALSE(window->create());
     ASSERT_EQ(desktop.messageBoxes.size(), 1u);
     EXPECT_EQ(desktop.messageBoxes[0].caption, "提示");
