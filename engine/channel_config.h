@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// Far beyond any real configuration, manifest or variant table, in line with
+// the local record's own limit: what the server sends past it is refused.
+inline constexpr uint64_t kMaxChannelDocumentBytes = 64 * 1024 * 1024;
 
 // The channel configuration "config.xml" names the current version:
 //

@@ -12,6 +12,7 @@
 #include "base/vfile.h"
 #include "engine/archive_extraction.h"
 #include "engine/archive_unpacking.h"
+#include "engine/channel_config.h"
 #include "engine/channel_signature.h"
 #include "engine/item_contents.h"
 #include "engine/local_record.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-// Far beyond any real manifest, configuration or variant table, in line with
-// the local record's own limit.
-constexpr uint64_t kMaxManifestBytes = 64 * 1024 * 1024;
 constexpr int32_t kManifestTimeoutMs = 5000;
 constexpr uint32_t kManifestAttempts = 10;
 constexpr int32_t kItemTimeoutMs = 10000;
@@ -64,7 +62,7 @@ UpdateThread::UpdateThread()
       itemAttempts_(kItemAttempts) {
     itemHttp_.callback = this;
     itemHttp_.speedTracking = true;
-    manifestHttp_.setBodyLimit(kMaxManifestBytes);
+    manifestHttp_.setBodyLimit(kMaxChannelDocumentBytes);
 }
 
 UpdateThread::~UpdateThread() {

@@ -8,6 +8,7 @@
 void ConfigWorker::start(Settings settings) {
     settings_ = std::move(settings);
     http_.callback = settings_.retries;
+    http_.setBodyLimit(kMaxChannelDocumentBytes);
     ThreadIf::start();
 }
 

@@ -156,16 +156,29 @@ TEST(ConfigWorker, WhereSignaturesAreRequiredOnlyASignedFreshConfigurationCounts
 }
 
 TEST(ConfigWorker, AConfigurationNotFetchedIsLoggedOnceAndStartsNothing) {
-    LogCapture log;
-    TempDir folder;
-    ScriptedServer server({ServerScript::reply(httpStatus(404, "Not Found"))});
-    RecordingWindow window;
-    UpdateThread engine;
-    const WorkerRun run = runWorker(server, engine, window, folder.path() + "/");
-    EXPECT_EQ(run.outcome, ConfigWorker::Outcome::kNotFetched);
-    EXPECT_EQ(log.count("Get config file err"), 1);
-    EXPECT_EQ(server.connectionCount(), 1);
-    EXPECT_TRUE(window.messages().empty());
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"missing", httpStatus(404, "Not Found")},
+        // Refused on its head alone: no body byte is waited for, no retry made.
+        {"larger than any configuration",
+         "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n<s3config>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        TempDir folder;
+        ScriptedServer server({ServerScript::reply(c.reply)});
+        RecordingWindow window;
+        UpdateThread engine;
+        const WorkerRun run = runWorker(server, engine, window, folder.path() + "/");
+        EXPECT_EQ(run.outcome, ConfigWorker::Outcome::kNotFetched);
+        EXPECT_EQ(log.count("Get config file err"), 1);
+        EXPECT_EQ(server.connectionCount(), 1);
+        EXPECT_TRUE(window.messages().empty());
+    }
 }
 
 TEST(ConfigWorker, StoppedDuringTheFetchItEndsQuietly) {

@@ -5,6 +5,7 @@
 
 bool fetchServerVersion(VHttp& http, const std::string& contentServerHost, UpdateThread& engine,
                         std::string& versionUrlBase) {
+    http.setBodyLimit(kMaxChannelDocumentBytes);
     RefPtr<MemStream> body =
         http.request(contentServerHost, kFullClientConfigPath, 10000, 999, 0, -1);
     if (!body) {
