@@ -92,6 +92,8 @@ class LauncherOnScreen : public ::testing::Test {
     std::vector<std::string> launcherCommand(
         const std::string& binary = VELA_LAUNCHER_BINARY) const {
         return {"/usr/bin/env",
+                // GTK's own allocations outlive the process by design.
+                "ASAN_OPTIONS=detect_leaks=0",
                 "XDG_CONFIG_HOME=" + home_.file("config"),
                 "XDG_RUNTIME_DIR=" + home_.path(),
                 "VELA_CONTENT_SERVER_HOST=" + server_.hostPort(),
