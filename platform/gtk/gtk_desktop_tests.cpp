@@ -58,20 +58,13 @@ TEST_P(LoopContract, PostedTasksRunInOrderOnTheLoopThreadUntilQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, LoopContract, ::testing::Values("headless", "gtk"));
 
-// GTK keeps its display connection for the life of the process, so every
-// test of one process shares one server.
-XvfbDisplay& sharedDisplay() {
-    static XvfbDisplay display;
-    return display;
-}
-
 class GtkDesktop : public ::testing::Test, public platform::LayeredWindowEvents {
   protected:
     void SetUp() override {
-        if (!sharedDisplay().installed()) {
+        if (!sharedXvfbDisplay().installed()) {
             GTEST_SKIP() << "Xvfb is not installed";
         }
-        ASSERT_TRUE(sharedDisplay().ok());
+        ASSERT_TRUE(sharedXvfbDisplay().ok());
         desktop_ = platform::openGtkDesktop("VelaTest");
         ASSERT_TRUE(desktop_);
     }

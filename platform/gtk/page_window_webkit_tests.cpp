@@ -12,18 +12,13 @@
 
 namespace {
 
-XvfbDisplay& sharedDisplay() {
-    static XvfbDisplay display;
-    return display;
-}
-
 class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents {
   protected:
     void SetUp() override {
-        if (!sharedDisplay().installed()) {
+        if (!sharedXvfbDisplay().installed()) {
             GTEST_SKIP() << "Xvfb is not installed";
         }
-        ASSERT_TRUE(sharedDisplay().ok());
+        ASSERT_TRUE(sharedXvfbDisplay().ok());
         desktop_ = platform::openGtkDesktop("VelaTest");
         ASSERT_TRUE(desktop_);
         maker_ = platform::createWebKitPageWindowMaker();

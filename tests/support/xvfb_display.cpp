@@ -90,3 +90,8 @@ XvfbDisplay::~XvfbDisplay() {
         ::unsetenv("DISPLAY");
     }
 }
+
+XvfbDisplay& sharedXvfbDisplay() {
+    static XvfbDisplay display;
+    return display;
+}

@@ -31,3 +31,7 @@ class XvfbDisplay {
     std::string oldDisplay_;
     bool hadDisplay_ = false;
 };
+
+// GTK keeps its display connection for the life of the process, so every
+// test of one process shares this one server.
+XvfbDisplay& sharedXvfbDisplay();
