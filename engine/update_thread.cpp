@@ -61,6 +61,7 @@ UpdateThread::UpdateThread()
       manifestAttempts_(kManifestAttempts),
       itemAttempts_(kItemAttempts) {
     itemHttp_.callback = this;
+    itemHttp_.setPacer(&transfers_);
     itemHttp_.speedTracking = true;
     manifestHttp_.setBodyLimit(kMaxChannelDocumentBytes);
 }

@@ -16,6 +16,7 @@
 #include "engine/manifest.h"
 #include "engine/protected_places.h"
 #include "engine/update_messages.h"
+#include "net/transfer_pacer.h"
 #include "net/vhttp.h"
 #include "platform/file_lock.h"
 
@@ -87,9 +88,10 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // after the run has ended.
     std::string fetchFailureText() const;
 
-    // The item client: the launcher pauses it, limits its rate and shows its
-    // rate readout while the engine runs.
-    VHttp& itemClient() { return itemHttp_; }
+    // Pause, speed limit and rate readout of every item transfer at once:
+    // the launcher pauses the download and limits its rate here, and the
+    // readout is the sum over all connections. Any thread.
+    TransferPacer& transfers() { return transfers_; }
 
   protected:
     void thread() override;
@@ -137,6 +139,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     std::string host_;
     std::string serverPath_;
     std::string versionFile_ = "s3ver.dat";
+    TransferPacer transfers_;
     VHttp itemHttp_;
     VHttp manifestHttp_;
     platform::PostTarget* window_ = nullptr;
