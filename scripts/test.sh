@@ -28,7 +28,7 @@ fi
 werror=OFF
 if [[ -n ${CI:-} ]]; then werror=ON; fi
 
-cmake -S . -B "$build" -G Ninja -DVELA_WERROR=$werror "${extra[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Check -DVELA_WERROR=$werror "${extra[@]}" >/dev/null
 if [[ -n $only ]]; then
   # shellcheck disable=SC2086
   cmake --build "$build" --target $only
