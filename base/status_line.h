@@ -23,10 +23,17 @@ struct TransferStatus {
 // "512 B", "1.5 KiB", "12.0 MiB", "1.20 GiB".
 std::string formatByteCount(uint64_t bytes);
 
-// The line without an end, at most `width` columns (each UTF-8 character
-// counts as one): "data/big.7z  1.5 MiB of 12.0 MiB  830 KiB/s" or
+// The columns a terminal gives UTF-8 text: East Asian wide and fullwidth
+// characters take two, combining marks none, everything else one.
+size_t displayColumns(const std::string& text);
+
+// The line without an end, at most `width` columns wide on the terminal:
+// "data/big.7z  1.5 MiB of 12.0 MiB  830 KiB/s" or
 // "config.xml  connection refused by 127.0.0.1:8080, retry 3 of 5 in 4 s".
 // A name too long keeps its end, after "...": that is where names differ.
+// Text is only ever cut between whole characters (with their marks); a wide
+// character that would stand half outside is left out. Control characters
+// and bytes that are not UTF-8 show as '?'.
 std::string formatStatusLine(const TransferStatus& status, size_t width);
 
 // How a line reaches the terminal: redrawn over the previous one, or as a

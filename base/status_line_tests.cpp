@@ -76,17 +76,85 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"LongNameKeepsItsEnd",
                 transfer("data/levels/chapter_one/terrain_textures.7z", 100, 200, 0), 40,
                 "...e/terrain_textures.7z  100 B of 200 B"},
-        LineRow{"NameCountsCharactersNotBytes", transfer("岚烬岚烬岚烬岚烬岚烬岚烬.pak", 1, 0, 0),
-                20, "...岚烬岚烬岚烬岚烬.pak  1 B"},
         LineRow{"NarrowTerminalCutsTheEnd", transfer("data/big.7z", 1024, 2048, 0), 16,
-                "data/big.7z  1.0"}),
+                "data/big.7z  1.0"},
+        // "岚烬/地图.pak  1 B" takes 18 columns.
+        LineRow{"ChineseNameExactFit", transfer("岚烬/地图.pak", 1, 0, 0), 18,
+                "岚烬/地图.pak  1 B"},
+        LineRow{"ChineseNameOneColumnShort", transfer("岚烬/地图.pak", 1, 0, 0), 17,
+                ".../地图.pak  1 B"},
+        LineRow{"WideCharactersTakeTwoColumns", transfer("岚烬岚烬岚烬岚烬岚烬岚烬.pak", 1, 0, 0),
+                20, "...岚烬岚烬.pak  1 B"},
+        LineRow{"WideCharacterThatWouldBeHalvedIsLeftOut",
+                transfer("岚烬岚烬岚烬岚烬岚烬岚烬.pak", 1, 0, 0), 16, "...岚烬.pak  1 B"},
+        LineRow{"MixedNameKeepsItsEnd", transfer("data/岚烬_levels/第一章/地形.7z", 100, 200, 0),
+                42, "..._levels/第一章/地形.7z  100 B of 200 B"},
+        LineRow{"FullwidthCharactersTakeTwoColumns", transfer("ＶＥＬＡ.pak", 1, 0, 0), 17,
+                "ＶＥＬＡ.pak  1 B"},
+        LineRow{"CombiningMarkTakesNoColumn", transfer("cafe\u0301.txt", 1, 0, 0), 13,
+                "cafe\u0301.txt  1 B"},
+        LineRow{"MarksGoWithTheirCharacter", transfer("xxxxxxxe\u0301\u0301123456789", 1, 0, 0), 17,
+                "...123456789  1 B"},
+        LineRow{"NarrowTerminalNeverHalvesAWideCharacter", transfer("地图.pak", 1024, 2048, 0), 3,
+                "地"},
+        LineRow{"ControlCharactersShowAsQuestionMarks", transfer("a\x1b[2J\rb", 1, 0, 0), 80,
+                "a?[2J?b  1 B"},
+        LineRow{"BytesThatAreNotUtf8ShowAsQuestionMarks",
+                transfer("a\xff\xe5\xb2"
+                         "b",
+                         1, 0, 0),
+                80, "a???b  1 B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StatusLineTest, NeverWiderThanTheTerminal) {
+// Every sequence whole: a lead byte followed by exactly its continuation bytes.
+bool wholeUtf8(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        for (size_t i = 1; i < length; ++i) {
+            if (at + i >= text.size() ||
+                (static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
+TEST(StatusLineTest, NeverWiderThanTheTerminalNorSplitsACharacter) {
+    TransferStatus mixed = transfer("数据/岚烬 café\u0301/地图_01.pak", 1536, 4096, 2048);
     for (size_t width = 0; width < 90; ++width) {
-        EXPECT_LE(formatStatusLine(retrying(), width).size(), width) << width;
+        for (const TransferStatus& status : {retrying(), mixed}) {
+            const std::string line = formatStatusLine(status, width);
+            EXPECT_LE(displayColumns(line), width) << width;
+            EXPECT_TRUE(wholeUtf8(line)) << width << ": " << line;
+        }
     }
 }
+
+struct ColumnRow {
+    const char* name;
+    const char* text;
+    size_t columns;
+};
+
+class DisplayColumnsTest : public testing::TestWithParam<ColumnRow> {};
+
+TEST_P(DisplayColumnsTest, Counts) {
+    EXPECT_EQ(displayColumns(GetParam().text), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, DisplayColumnsTest,
+    testing::Values(ColumnRow{"Ascii", "abc", 3}, ColumnRow{"Chinese", "岚烬", 4},
+                    ColumnRow{"Fullwidth", "ＡＢ", 4}, ColumnRow{"HalfwidthKatakana", "ｱｲ", 2},
+                    ColumnRow{"Hangul", "한국", 4}, ColumnRow{"Emoji", "\U0001F642", 2},
+                    ColumnRow{"ExtensionB", "\U00020000", 2},
+                    ColumnRow{"CombiningMark", "e\u0301", 1},
+                    ColumnRow{"ZeroWidthJoiner", "a\u200Db", 2}, ColumnRow{"StrayByte", "\xff", 1},
+                    ColumnRow{"TruncatedSequence", "\xe5\xb2", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusLineTest, RedrawnLineOverwritesAndPlainLineEnds) {
     EXPECT_EQ(redrawnLine("x"), "\rx\x1b[K");

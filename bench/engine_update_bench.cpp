@@ -2,16 +2,18 @@
 // and the run over the installed folder that finds nothing to do, each
 // measured against the pipeline limit in the same run: curl fetching the
 // same bytes, xz unpacking the packed items and 7-Zip extracting the archive
-// for the first; md5sum over the checked files for the second.
+// for the first; md5sum over the checked files for the second. Then versions
+// of one large item at two sizes, to show whether memory grows with an item.
 //
-//   engine_update_bench [--data DIR] [--runs N] [--small]
+//   engine_update_bench [--data DIR] [--runs N] [--big-item MIB] [--quick]
 //
-// --small: a version of about 150 files and 10 MiB, to try the bench out.
+// --big-item: the larger single item, in MiB (default 1024); the smaller is a
+// quarter of it. --quick: a version of about 150 files and 10 MiB and a
+// 64 MiB item, one run each, to try the bench out.
 //
-// The version is made once below DIR (default: bench-data in the build
-// folder) and kept for later runs.
+// The versions are made once below DIR (default: bench-data in the build
+// folder) and kept for later runs; what an update installs is removed.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,73 +21,138 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/text.h"
+#include "bench/support/figures.h"
+#include "bench/support/measured_run.h"
 #include "bench/version_maker.h"
-#include "platform/process.h"
 #include "tests/support/nginx_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Measure {
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Wall time here; the peak resident size from GNU time, which waits for the
-// command as its parent.
-Measure measure(const std::vector<std::string>& command, const std::string& scratch) {
-    const std::string stats = scratch + "/time.txt";
-    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", stats};
-    timed.insert(timed.end(), command.begin(), command.end());
-    const auto start = std::chrono::steady_clock::now();
-    platform::ProcessOutcome outcome = platform::runAndWait(timed);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!outcome.exited || outcome.exitStatus != 0) {
-        std::fprintf(stderr, "bench: %s failed (status %d)\n", command[0].c_str(),
-                     outcome.exitStatus);
+// A run that must not fail: a failed side leaves no figure to compare.
+MeasuredRun mustRun(const std::vector<std::string>& command, const std::string& scratch) {
+    MeasuredRun run = runMeasured(command, scratch);
+    if (!run.ok) {
+        std::fprintf(stderr, "bench: %s failed\n", command[0].c_str());
         std::exit(1);
     }
-    long kilobytes = 0;
-    std::ifstream(stats) >> kilobytes;
-    return {elapsed.count(), static_cast<double>(kilobytes) / 1024.0};
+    return run;
 }
 
-Measure sequence(const std::vector<Measure>& steps) {
-    Measure total;
-    for (const Measure& step : steps) {
+// Steps one after another: their times add up, their peaks do not.
+MeasuredRun sequence(const std::vector<MeasuredRun>& steps) {
+    MeasuredRun total{true, 0, 0, 0};
+    for (const MeasuredRun& step : steps) {
         total.seconds += step.seconds;
+        total.cpuSeconds += step.cpuSeconds;
         total.peakMiB = std::max(total.peakMiB, step.peakMiB);
     }
     return total;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+// Where one version is served from and installed to, and the commands that
+// update from it: ours and the limit's.
+class Bench {
+  public:
+    Bench(const BenchVersion& version, const std::string& work)
+        : version_(version), nginx_(version.site), work_(work) {
+        fs::create_directories(scratch());
+    }
+    bool ok() const { return nginx_.ok(); }
+    std::string root() const { return work_ + "/root"; }
+    std::string download() const { return work_ + "/download"; }
+    std::string scratch() const { return work_ + "/scratch"; }
 
-struct Scenario {
-    const char* name;
-    double goal;
-    std::vector<Measure> engine, limit;
+    void clear() const {
+        for (const std::string& folder : {root(), download()}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+    }
+    void removeAll() const { fs::remove_all(work_); }
+
+    MeasuredRun update() const {
+        return mustRun({programFolder() + "../bin/vela", "update", "-q", "--root", root(),
+                        "--server", nginx_.hostPort() + version_.versionPath},
+                       scratch());
+    }
+
+    // curl for every file, each to its own name, then xz over the packed
+    // items and 7-Zip over the archive.
+    MeasuredRun limit() const {
+        const std::string base = "http://" + nginx_.hostPort() + version_.versionPath + "/";
+        const std::string config = scratch() + "/curl.txt";
+        std::vector<std::string> unpack = {"/usr/bin/xz", "--format=lzma", "-d", "-f"};
+        {
+            std::ofstream out(config);
+            out << "url = \"" << base << "s3ver.dat\"\noutput = \"" << download()
+                << "/s3ver.dat\"\n";
+            for (const std::string& file : version_.itemFiles) {
+                unpack.push_back(download() + "/" + fileNamePart(file) + ".lzma");
+                out << "url = \"" << base << file << "\"\noutput = \"" << unpack.back() << "\"\n";
+            }
+            if (!version_.archiveFile.empty()) {
+                out << "url = \"" << base << version_.archiveFile << "\"\noutput = \"" << download()
+                    << "/" << version_.archiveFile << "\"\n";
+            }
+        }
+        std::vector<MeasuredRun> steps = {
+            mustRun({"/usr/bin/curl", "-s", "--fail", "-K", config}, scratch()),
+            mustRun(unpack, scratch())};
+        if (!version_.archiveFile.empty()) {
+            steps.push_back(
+                mustRun({"/usr/bin/7zz", "x", "-bso0", "-bsp0", "-aoa",
+                         "-o" + download() + "/extracted", download() + "/" + version_.archiveFile},
+                        scratch()));
+        }
+        return sequence(steps);
+    }
+
+    MeasuredRun checksum() const {
+        std::vector<std::string> command = {"/usr/bin/md5sum"};
+        for (const std::string& file : version_.itemFiles) {
+            command.push_back(root() + "/" + fileNamePart(file));
+        }
+        return mustRun(command, scratch());
+    }
+
+  private:
+    const BenchVersion& version_;
+    NginxServer nginx_;
+    std::string work_;
 };
 
-void print(const Scenario& s) {
-    std::vector<double> engineTimes, limitTimes, engineMemory, limitMemory;
-    for (size_t i = 0; i < s.engine.size(); ++i) {
-        engineTimes.push_back(s.engine[i].seconds);
-        limitTimes.push_back(s.limit[i].seconds);
-        engineMemory.push_back(s.engine[i].peakMiB);
-        limitMemory.push_back(s.limit[i].peakMiB);
+BenchVersion mustMake(const BenchVersion& version) {
+    if (version.site.empty()) {
+        std::fprintf(stderr, "bench: could not make the version\n");
+        std::exit(1);
     }
-    const double ratio = median(engineTimes) / median(limitTimes);
-    std::printf(
-        "%-14s engine %7.3f s %7.1f MiB | limit %7.3f s %6.1f MiB | time ratio %.2f "
-        "(goal %.2f: %s), memory ratio %.1f\n",
-        s.name, median(engineTimes), median(engineMemory), median(limitTimes), median(limitMemory),
-        ratio, s.goal, ratio <= s.goal ? "met" : "MISSED",
-        median(engineMemory) / median(limitMemory));
+    return version;
+}
+
+struct OneItemRuns {
+    MeasuredRun engine, limit;
+};
+
+OneItemRuns oneItem(const std::string& data, uint64_t mib) {
+    std::printf("bench: one item of %llu MiB\n", static_cast<unsigned long long>(mib));
+    std::fflush(stdout);
+    const std::string name = "one-item-" + std::to_string(mib);
+    const BenchVersion version =
+        mustMake(makeOneItemVersion(data + "/" + name + "/site", mib << 20));
+    Bench bench(version, data + "/" + name + "/work");
+    if (!bench.ok()) {
+        std::fprintf(stderr, "bench: nginx did not start\n");
+        std::exit(1);
+    }
+    bench.clear();
+    OneItemRuns runs{bench.update(), {}};
+    bench.clear();
+    runs.limit = bench.limit();
+    bench.removeAll();
+    return runs;
 }
 
 }  // namespace
@@ -93,84 +160,67 @@ void print(const Scenario& s) {
 int main(int argc, char** argv) {
     std::string data = programFolder() + "../bench-data";
     int runs = 3;
+    uint64_t bigItemMiB = 1024;
     BenchVersionShape shape;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--small") {
+        if (option == "--quick") {
             shape = {100, 8ull << 20, 50, 2ull << 20};
+            runs = 1;
+            bigItemMiB = 64;
         } else if (option == "--data" && i + 1 < argc) {
             data = argv[++i];
         } else if (option == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--big-item" && i + 1 < argc) {
+            bigItemMiB = std::max(4, std::atoi(argv[++i]));
         }
     }
     fs::create_directories(data);
     data = fs::canonical(data).string();
-    std::printf("bench: making or finding the version in %s\n", data.c_str());
+    std::printf("bench: making or finding the versions in %s\n", data.c_str());
     std::fflush(stdout);
-    const BenchVersion version = makeBenchVersion(data + "/site", shape);
-    if (version.site.empty()) {
-        std::fprintf(stderr, "bench: could not make the version\n");
-        return 1;
-    }
-    NginxServer nginx(version.site);
-    if (!nginx.ok()) {
-        std::fprintf(stderr, "bench: nginx: %s\n", nginx.startError().c_str());
-        return 1;
-    }
-    const std::string base = "http://" + nginx.hostPort() + version.versionPath + "/";
-    const std::string root = data + "/root";
-    const std::string download = data + "/download";
-    const std::string scratch = data + "/scratch";
-    fs::create_directories(scratch);
+    const std::string mixedName = "mixed-" + std::to_string(shape.items + shape.archiveFiles);
+    const BenchVersion version = mustMake(makeBenchVersion(data + "/" + mixedName, shape));
+    std::printf("bench: %zu packed items (%.0f MiB unpacked) and an archive of %.0f MiB, %d runs\n",
+                version.itemFiles.size(), static_cast<double>(version.itemBytes) / 1048576.0,
+                static_cast<double>(version.archiveContentBytes) / 1048576.0, runs);
+    std::fflush(stdout);
 
-    // One curl for every file, each to its own name.
-    const std::string curlConfig = scratch + "/curl.txt";
-    std::vector<std::string> packedNames;
+    std::vector<MeasuredRun> fullEngine, fullLimit, nothingEngine, nothingLimit;
     {
-        std::ofstream config(curlConfig);
-        config << "url = \"" << base << "s3ver.dat\"\noutput = \"" << download << "/s3ver.dat\"\n";
-        for (const std::string& file : version.itemFiles) {
-            packedNames.push_back(download + "/" + fileNamePart(file) + ".lzma");
-            config << "url = \"" << base << file << "\"\noutput = \"" << packedNames.back()
-                   << "\"\n";
+        Bench bench(version, data + "/" + mixedName + "-work");
+        if (!bench.ok()) {
+            std::fprintf(stderr, "bench: nginx did not start\n");
+            return 1;
         }
-        config << "url = \"" << base << version.archiveFile << "\"\noutput = \"" << download << "/"
-               << version.archiveFile << "\"\n";
+        for (int run = 0; run < runs; ++run) {
+            bench.clear();
+            fullEngine.push_back(bench.update());
+            fullLimit.push_back(bench.limit());
+            nothingEngine.push_back(bench.update());
+            nothingLimit.push_back(bench.checksum());
+        }
+        bench.removeAll();
     }
-    std::vector<std::string> unpack = {"/usr/bin/xz", "--format=lzma", "-d", "-f"};
-    unpack.insert(unpack.end(), packedNames.begin(), packedNames.end());
-    std::vector<std::string> checksum = {"/usr/bin/md5sum"};
-    for (const std::string& file : version.itemFiles) {
-        checksum.push_back(root + "/" + fileNamePart(file));
-    }
-    const std::vector<std::string> update = {
-        programFolder() + "../bin/vela",       "update", "--root", root, "--server",
-        nginx.hostPort() + version.versionPath};
+    const OneItemRuns smallItem = oneItem(data, bigItemMiB / 4);
+    const OneItemRuns bigItem = oneItem(data, bigItemMiB);
 
-    Scenario full{"full update", 1.3, {}, {}};
-    Scenario nothing{"nothing to do", 1.1, {}, {}};
-    std::printf(
-        "bench: %zu packed items (%.0f MiB unpacked) and an archive of %.0f MiB, "
-        "%d runs\n",
-        version.itemFiles.size(), static_cast<double>(version.itemBytes) / 1048576.0,
-        static_cast<double>(version.archiveContentBytes) / 1048576.0, runs);
-    for (int run = 0; run < runs; ++run) {
-        fs::remove_all(root);
-        fs::remove_all(download);
-        fs::create_directories(root);
-        fs::create_directories(download);
-        full.engine.push_back(measure(update, scratch));
-        full.limit.push_back(
-            sequence({measure({"/usr/bin/curl", "-s", "--fail", "-K", curlConfig}, scratch),
-                      measure(unpack, scratch),
-                      measure({"/usr/bin/7zz", "x", "-aoa", "-o" + download + "/extracted",
-                               download + "/" + version.archiveFile},
-                              scratch)}));
-        nothing.engine.push_back(measure(update, scratch));
-        nothing.limit.push_back(measure(checksum, scratch));
-    }
-    print(full);
-    print(nothing);
+    const MeasuredRun full = medianRun(fullEngine), fullPeer = medianRun(fullLimit);
+    const MeasuredRun nothing = medianRun(nothingEngine), nothingPeer = medianRun(nothingLimit);
+    const std::string files = std::to_string(shape.items + shape.archiveFiles) + " files";
+    const std::string big = std::to_string(bigItemMiB) + " MiB item";
+    const std::string quarter = std::to_string(bigItemMiB / 4) + " MiB item";
+    printFigures(
+        "Update from nginx on loopback (medians of " + std::to_string(runs) + " runs)",
+        {atMost(files + ": time (s)", full.seconds, fullPeer.seconds, "curl+xz+7z", 1.1),
+         atMost(files + ": peak memory (MiB)", full.peakMiB, fullPeer.peakMiB, "curl+xz+7z", 3),
+         noted(files + ": CPU (s)", full.cpuSeconds, fullPeer.cpuSeconds, "curl+xz+7z"),
+         atMost("nothing to do: time (s)", nothing.seconds, nothingPeer.seconds, "md5sum", 1.1),
+         noted(big + ": time (s)", bigItem.engine.seconds, bigItem.limit.seconds, "curl+xz"),
+         noted(big + ": peak memory (MiB)", bigItem.engine.peakMiB, bigItem.limit.peakMiB,
+               "curl+xz"),
+         atMost(big + ": peak memory (MiB)", bigItem.engine.peakMiB, smallItem.engine.peakMiB,
+                "ours, " + quarter, 1.1)});
     return 0;
 }

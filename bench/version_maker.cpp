@@ -1,5 +1,6 @@
 #include "bench/version_maker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,13 @@ namespace {
 
 using Random = FixedRandom;
 
-// Log-uniform sizes from 512 bytes to 4 MiB, scaled to the total.
+void writeFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
 std::vector<uint64_t> mixedSizes(Random& random, int count, uint64_t total) {
     std::vector<double> raw;
     double sum = 0;
@@ -32,9 +39,7 @@ std::vector<uint64_t> mixedSizes(Random& random, int count, uint64_t total) {
     return sizes;
 }
 
-// Every other file is text-like (packs to a third or so), the rest random
-// like the already packed textures and sounds of a game.
-std::string contents(Random& random, uint64_t size, bool textLike) {
+std::string benchContents(Random& random, uint64_t size, bool textLike) {
     static const char* const kWords[] = {"lantern ", "ash ", "ember ", "road ",  "tower ",
                                          "map ",     "npc ", "quest ", "skill ", "\n"};
     std::string bytes;
@@ -50,13 +55,6 @@ std::string contents(Random& random, uint64_t size, bool textLike) {
     bytes.resize(size);
     return bytes;
 }
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-}  // namespace
 
 BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionShape& shape) {
     BenchVersion version;
@@ -79,7 +77,7 @@ BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionS
         version.itemFiles.push_back(item.file);
         version.itemBytes += size;
         if (!made) {
-            const std::string bytes = contents(random, size, index % 2 == 0);
+            const std::string bytes = benchContents(random, size, index % 2 == 0);
             writeFile(folder + item.file, packLzmaAlone(bytes));
             writeFile(folder + "check", bytes);
             item.check = md5OfFile(folder + "check");
@@ -93,7 +91,7 @@ BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionS
         version.archiveContentBytes += size;
         if (!made) {
             writeFile(staging + "a" + std::to_string(index % 20) + "/" + std::to_string(index),
-                      contents(random, size, index % 2 == 0));
+                      benchContents(random, size, index % 2 == 0));
         }
         ++index;
     }
@@ -119,5 +117,34 @@ BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionS
     archive.size = std::to_string(fs::file_size(folder + version.archiveFile));
     manifest.push_back(archive);
     writeFile(folder + "s3ver.dat", printManifest(manifest, ManifestStyle::kPublished));
+    return version;
+}
+
+BenchVersion makeOneItemVersion(const std::string& siteFolder, uint64_t size) {
+    BenchVersion version;
+    version.site = siteFolder;
+    const std::string folder = siteFolder + version.versionPath + "/";
+    FileItem item;
+    item.name = "big";
+    item.file = "big.bin";
+    item.version = 1;
+    item.size = std::to_string(size);
+    version.itemFiles.push_back(item.file);
+    version.itemBytes = size;
+    if (fs::exists(folder + "s3ver.dat")) {
+        return version;
+    }
+    // One block of random bytes over and over: memory sees a large item, the
+    // packer and the disk a small one.
+    Random random;
+    const std::string block = benchContents(random, 256 << 10, false);
+    std::string bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        bytes.append(block, 0, std::min<uint64_t>(block.size(), size - bytes.size()));
+    }
+    writeFile(folder + item.file, packLzmaAlone(bytes));
+    item.check = md5OfData(bytes.data(), bytes.size());
+    writeFile(folder + "s3ver.dat", printManifest({item}, ManifestStyle::kPublished));
     return version;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/fixed_random.h"
+
 // A published version for the update benchmark: packed items of mixed sizes
 // and kinds of content, and one 7-Zip archive of many small files, laid out
 // below site/game/v1/ as the content server serves it.
@@ -26,3 +28,14 @@ struct BenchVersionShape {
 // Makes the version below siteFolder unless a finished one is there already
 // (the manifest is written last). Empty site on failure.
 BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionShape& shape);
+
+// A version of one packed item of size bytes below siteFolder, unless made
+// before.
+BenchVersion makeOneItemVersion(const std::string& siteFolder, uint64_t size);
+
+// Log-uniform sizes from 512 bytes to 8192 times that, scaled to total.
+std::vector<uint64_t> mixedSizes(FixedRandom& random, int count, uint64_t total);
+
+// size bytes: text-like (packs to a third or so) or random, like the already
+// packed textures and sounds of a game.
+std::string benchContents(FixedRandom& random, uint64_t size, bool textLike);

@@ -1,18 +1,46 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release into build-bench/ and runs them all. Each
-# compares our code with a standard tool in the same run and ends with a table
-# of throughputs and ratios. Extra arguments go to every benchmark program
-# (for example --benchmark_filter=md5).
+# Builds the benchmarks in Release into build-bench/ and runs them. Each
+# compares our code with a peer run side by side in the same run (curl, xz,
+# 7-Zip, md5sum, or a target such as a speed limit) and ends with a table of
+# figures and ratios; the whole-run programs report peak memory as well.
+#
+#   scripts/bench.sh [--quick] [--only PROGRAM]... [-- ARGS...]
+#
+#   --quick         smaller sizes and fewer runs, to try the benchmarks out
+#                   (the Google Benchmark programs run as they are)
+#   --only PROGRAM  build and run only this program, e.g. latency_update_bench;
+#                   repeatable
+#   ARGS            go to every program run, e.g.
+#                   --only http_bench -- --benchmark_filter=throttle
+#
+# Programs: base_bench http_bench publish_bench (Google Benchmark);
+# engine_update_bench latency_update_bench body_rate_bench throttle_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-bench
+quick=()
+only=()
+while (($#)); do
+  case "$1" in
+    --quick) quick=(--quick); shift ;;
+    --only) only+=("$2"); shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
 
 bash scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_BENCH=ON >/dev/null
-cmake --build "$build" --target benchmarks -j 2
+if ((${#only[@]})); then
+  cmake --build "$build" --target "${only[@]}" -j 2
+  programs=("${only[@]/#/$build/benchmarks/}")
+else
+  cmake --build "$build" --target benchmarks -j 2
+  programs=("$build"/benchmarks/*)
+fi
 
-for program in "$build"/benchmarks/*; do
+for program in "${programs[@]}"; do
   echo "bench: $(basename "$program")"
-  "$program" "$@"
+  "$program" "${quick[@]}" "$@"
 done
