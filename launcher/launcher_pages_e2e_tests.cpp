@@ -55,8 +55,9 @@ class LauncherPages : public LauncherOnScreen {
     // A game client that writes its arguments to clientRecord().
     void installClient(bool signedByPublisher) {
         std::filesystem::remove(clientRecord());
-        const std::string path =
-            home_.write("bin/app/VelaClient.exe", "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.args\"\n");
+        const std::string path = home_.write(
+            "bin/app/VelaClient.exe",
+            "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\nexit 0\n");
         ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
         std::string error;
         ASSERT_TRUE(!signedByPublisher || platform::signFile(path, platform::code_role::kClient,
@@ -180,7 +181,6 @@ TEST_F(LauncherPages, LauncherStartsOnlyASignedClientWithTheRightArgumentsAndEnd
         EXPECT_TRUE(launcher->wait(10000).has_value()) << "the launcher goes on";
         if (c.record) {
             EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(clientRecord()); }));
-            sleepMs(50);
             EXPECT_EQ(TempDir::read(clientRecord()), c.record);
         } else {
             sleepMs(300);
