@@ -31,6 +31,9 @@ class PageViewEvents {
     // The page's alert, confirm or prompt text; the engine shows no box of
     // its own.
     virtual void onPageMessage(const std::string& text) = 0;
+    // The page asked for a new window (a link's target, window.open) at url;
+    // none opens in the view.
+    virtual void onNewWindow(const std::string& url) = 0;
 
   protected:
     ~PageViewEvents() = default;

@@ -1,9 +1,7 @@
 #include "updater/client_start.h"
 
 #include "base/log.h"
-#include "platform/code_signature.h"
-#include "platform/command_line.h"
-#include "platform/process.h"
+#include "platform/signed_start.h"
 #include "updater/manifest_pin.h"
 #include "updater/updater_constants.h"
 
@@ -15,18 +13,16 @@ std::string clientCommandLine(const std::string& startParam) {
 bool startSignedProgram(const std::string& commandLine, const std::string& role,
                         const std::string& publisherKey,
                         const std::vector<FileItem>* signedManifest) {
-    const std::vector<std::string> arguments = platform::resolveCommandLine(commandLine);
-    if (arguments.empty()) {
-        return false;
-    }
-    if (!platform::verifyCodeSignature(arguments[0], role, publisherKey)) {
-        logError(MAIN, "Program %s not started: no valid signature", arguments[0].c_str());
-        return false;
-    }
-    if (signedManifest && !matchesManifestItem(arguments[0], *signedManifest)) {
+    using Outcome = platform::SignedStart::Outcome;
+    const platform::SignedStart start = platform::startSignedProgram(
+        commandLine, role, publisherKey, [signedManifest](const std::string& program) {
+            return !signedManifest || matchesManifestItem(program, *signedManifest);
+        });
+    if (start.outcome == Outcome::kNoSignature) {
+        logError(MAIN, "Program %s not started: no valid signature", start.program.c_str());
+    } else if (start.outcome == Outcome::kNotAccepted) {
         logError(MAIN, "Program %s not started: not the file the signed manifest lists",
-                 arguments[0].c_str());
-        return false;
+                 start.program.c_str());
     }
-    return platform::startDetached(arguments, platform::StartMode::kNewConsole);
+    return start.outcome == Outcome::kStarted;
 }

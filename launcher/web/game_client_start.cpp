@@ -1,21 +1,14 @@
 #include "launcher/web/game_client_start.h"
 
-#include <vector>
-
 #include "base/log.h"
 #include "platform/code_signature.h"
-#include "platform/command_line.h"
-#include "platform/process.h"
+#include "platform/signed_start.h"
 
 bool startGameClient(const std::string& commandLine, const std::string& publisherKeyPath) {
-    const std::vector<std::string> arguments = platform::resolveCommandLine(commandLine);
-    if (arguments.empty()) {
-        return false;
+    const platform::SignedStart start =
+        platform::startSignedProgram(commandLine, platform::code_role::kClient, publisherKeyPath);
+    if (start.outcome == platform::SignedStart::Outcome::kNoSignature) {
+        logError(MAIN, "Program %s not started: no valid signature", start.program.c_str());
     }
-    if (!platform::verifyCodeSignature(arguments[0], platform::code_role::kClient,
-                                       publisherKeyPath)) {
-        logError(MAIN, "Program %s not started: no valid signature", arguments[0].c_str());
-        return false;
-    }
-    return platform::startDetached(arguments, platform::StartMode::kNewConsole);
+    return start.outcome == platform::SignedStart::Outcome::kStarted;
 }

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "launcher/web/game_client_start.h"
 #include "launcher/web/launcher_param_file.h"
+#include "platform/open_url.h"
 
 namespace {
 
@@ -62,7 +63,13 @@ void CStandardDlg::showMessage(const std::string& caption, const std::string& te
     context_.desktop.showMessageBox(caption, text, platform::MessageIcon::kNone);
 }
 
+// Pages hand over addresses of their choosing: only web addresses leave
+// the launcher, never a file or another program's scheme.
 void CStandardDlg::openUrl(const std::string& url) {
+    if (!platform::isWebUrl(url)) {
+        logError(MAIN, "Refused to open %s", url.c_str());
+        return;
+    }
     context_.desktop.openUrl(url);
 }
 

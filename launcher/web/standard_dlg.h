@@ -59,6 +59,7 @@ class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBri
                                          const std::vector<std::string>& arguments) override;
         std::vector<std::string> scriptMembers() override { return scriptMemberNames(); }
         void onPageMessage(const std::string& text) override;
+        void onNewWindow(const std::string& url) override { owner_.openUrl(url); }
 
       private:
         CStandardDlg& owner_;

@@ -70,9 +70,6 @@ TEST_F(PageWindow, ScriptReachesTheBridgeAndTheLauncherClosesFromTheLoop) {
     const std::unique_ptr<CStandardDlg> dialog = open();
     EXPECT_EQ(view(0).callScript("CB_IsOurCustomBrowser", {}), std::optional<bool>(true));
     EXPECT_EQ(view(0).callScript("cb_isourcustombrowser", {}), std::nullopt);
-    view(0).callScript("openURL", {"https://example.com/"});
-    EXPECT_EQ(desktop.openedUrls, std::vector<std::string>{"https://example.com/"});
-
     view(0).callScript("Launcher", {"a", "b"});
     ASSERT_EQ(desktop.messageBoxes.size(), 1u);
     EXPECT_EQ(desktop.messageBoxes[0].caption, "错误");
@@ -80,6 +77,34 @@ TEST_F(PageWindow, ScriptReachesTheBridgeAndTheLauncherClosesFromTheLoop) {
     EXPECT_EQ(closes, 0);
     desktop.fakeLoop().runPending();
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PageWindow, OnlyWebAddressesFromAPageReachTheDesktopsBrowser) {
+    struct Case {
+        const char* name;
+        bool newWindow;
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"openURL http", false, "http://127.0.0.1:1/a", true},
+        {"openURL file", false, "file:///etc/passwd", false},
+        {"new window https", true, "https://example.com/", true},
+        {"new window file", true, "file:///etc/passwd", false},
+        {"new window script", true, "javascript:alert(1)", false},
+    };
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    for (const Case& c : cases) {
+        desktop.openedUrls.clear();
+        if (c.newWindow) {
+            view(0).openNewWindow(c.url);
+        } else {
+            view(0).callScript("openURL", {c.url});
+        }
+        EXPECT_EQ(desktop.openedUrls,
+                  c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
+            << c.name;
+    }
 }
 
 TEST_F(PageWindow, AnAlertShowsTheFixedCaption) {

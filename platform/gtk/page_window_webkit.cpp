@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/page_key_filter.h"
+
 namespace platform {
 namespace {
 
@@ -50,6 +52,23 @@ std::string externalShim(const std::vector<std::string>& members) {
            "})();\n";
 }
 
+PageKeyPress keyPressOf(const GdkEventKey& event) {
+    PageKeyPress press;
+    const guint key = gdk_keyval_to_upper(event.keyval);
+    if (key == GDK_KEY_F5) {
+        press.key = PageKeyPress::Key::kF5;
+    } else if (key == GDK_KEY_Escape) {
+        press.key = PageKeyPress::Key::kEscape;
+    } else if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
+        press.key = PageKeyPress::Key::kEnter;
+    } else if (key >= GDK_KEY_A && key <= GDK_KEY_Z) {
+        press.key = PageKeyPress::Key::kLetter;
+        press.letter = static_cast<char>('A' + (key - GDK_KEY_A));
+    }
+    press.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
+    return press;
+}
+
 std::string propertyText(JSCValue* object, const char* name) {
     JSCValue* value = jsc_value_object_get_property(object, name);
     char* text = jsc_value_to_string(value);
@@ -84,8 +103,12 @@ class WebKitPageView : public PageView {
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer);
-    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer);
+
+    void tellNewWindow(WebKitNavigationAction* action);
 
     WebKitPageWindow& window_;
     GtkFixed* fixed_;
@@ -185,12 +208,16 @@ WebKitPageView::WebKitPageView(WebKitPageWindow& window, GtkFixed* fixed, PageVi
     webkit_user_content_manager_register_script_message_handler(content_, kMessageHandler);
 
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    // Pages are written in UTF-8 here; one that declares no charset would
+    // otherwise be read as Latin-1.
+    webkit_settings_set_default_charset(webkit_web_view_get_settings(view_), "utf-8");
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), nullptr);
-    g_signal_connect(view_, "create", G_CALLBACK(onCreate), nullptr);
+    g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
     gtk_fixed_put(fixed_, GTK_WIDGET(view_), 0, 0);
 }
@@ -265,21 +292,37 @@ gboolean WebKitPageView::onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEv
     return TRUE;
 }
 
-// A page's new window opens nothing inside the program.
-GtkWidget* WebKitPageView::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+// A page's new window opens nothing inside the program; the events decide
+// where its address goes. Links with a target come as a new-window
+// decision, window.open as a request for a view.
+void WebKitPageView::tellNewWindow(WebKitNavigationAction* action) {
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    events_.onNewWindow(uri ? uri : "");
+}
+
+GtkWidget* WebKitPageView::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    static_cast<WebKitPageView*>(self)->tellNewWindow(action);
     return nullptr;
 }
 
-// Reload, open, print and new window are the program's to offer, not the page's.
+gboolean WebKitPageView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    static_cast<WebKitPageView*>(self)->tellNewWindow(
+        webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// WebKitGTK sends a key the page did not take through here a second time,
+// on its way to the window, and then expects it to reach the view's own
+// handler: that second pass must get the same answer as the first, or the
+// view would forward the next press to the window instead of the page.
 gboolean WebKitPageView::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-    if (event->keyval == GDK_KEY_F5) {
-        return TRUE;
-    }
-    if (event->state & GDK_CONTROL_MASK) {
-        const guint key = gdk_keyval_to_lower(event->keyval);
-        return key == GDK_KEY_o || key == GDK_KEY_p || key == GDK_KEY_n;
-    }
-    return FALSE;
+    return filterPageKey(keyPressOf(*event)) == PageKeyVerdict::kSwallow;
 }
 
 class WebKitPageWindowMaker : public PageWindowMaker {

@@ -36,6 +36,25 @@ class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents
     }
     std::vector<std::string> scriptMembers() override { return {"Launcher", "openURL"}; }
     void onPageMessage(const std::string& text) override { messages.push_back(text); }
+    void onNewWindow(const std::string& url) override { newWindows.push_back(url); }
+
+    // A view at rect of a shown window at the screen's corner, its page
+    // loaded and shown.
+    void openPage(const std::string& html,
+                  const platform::ScreenRect& rect = platform::ScreenRect{0, 0, 400, 300}) {
+        window_ = maker_->createPageWindow({0, 0, 400, 300});
+        view_ = window_->createView(*this);
+        view_->place(rect);
+        view_->navigate("file://" + dir.write("page.html", html));
+        window_->show();
+        ASSERT_TRUE(settleUntil([&] { return completes > 0; }));
+        view_->show();
+        settleUntil([] { return false; });
+    }
+    void TearDown() override {
+        view_.reset();
+        window_.reset();
+    }
 
     std::unique_ptr<platform::Desktop> desktop_;
     std::unique_ptr<platform::PageWindowMaker> maker_;
@@ -43,36 +62,88 @@ class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents
     int completes = 0;
     std::vector<std::string> calls;
     std::vector<std::string> messages;
+    std::vector<std::string> newWindows;
+    std::unique_ptr<platform::PageWindow> window_;
+    std::unique_ptr<platform::PageView> view_;
 };
 
 TEST_F(PageWindowWebKit, ExternalExistsBeforePageScriptAndForwardsCalls) {
-    const std::string page = dir.write(
-        "page.html",
+    openPage(
         "<html><head><meta charset='utf-8'></head><body style='background:transparent'>"
         "<script>\n"
         "var found = typeof window.external.Launcher === 'function' && !window.external.Other;\n"
         "window.external.Launcher('abc', 2, '岚');\n"
         "window.external.openURL(String(found));\n"
         "alert('hello');\n"
-        "</script></body></html>");
-    std::unique_ptr<platform::PageWindow> window = maker_->createPageWindow({0, 0, 400, 300});
-    std::unique_ptr<platform::PageView> view = window->createView(*this);
-    view->place({10, 10, 200, 100});
-    view->navigate("file://" + page);
-    window->show();
-    ASSERT_TRUE(settleUntil([&] { return completes > 0 && calls.size() == 2; }));
+        "</script></body></html>",
+        {10, 10, 200, 100});
+    ASSERT_TRUE(settleUntil([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"Launcher(abc,2,岚)", "openURL(true)"}));
     EXPECT_EQ(messages, std::vector<std::string>{"hello"});
-    view->show();
-    view.reset();
-    window.reset();
+}
+
+// Pages written here declare no charset, as some served ones do not.
+TEST_F(PageWindowWebKit, APageWithoutACharsetIsReadAsUtf8) {
+    openPage(
+        "<html><body><p id='t'>岚烬</p><script>\n"
+        "window.external.openURL(document.characterSet + ' ' +\n"
+        "    document.getElementById('t').textContent);\n"
+        "</script></body></html>");
+    EXPECT_EQ(calls, std::vector<std::string>{"openURL(UTF-8 岚烬)"});
+}
+
+bool xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Real pointer clicks at screen points, through the X server's test extension.
 bool clickAt(int x, int y) {
-    const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                                " click 1 >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+// Without a window manager the keyboard follows the pointer, so real key
+// presses reach the page under it once it has been clicked.
+TEST_F(PageWindowWebKit, ReloadOpenPrintAndNewWindowKeysNeverReachThePageOthersOnce) {
+    if (!xdotool("version")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    openPage(
+        "<html><body style='height:100%'><script>\n"
+        "window.external.openURL('loaded');\n"
+        "document.addEventListener('keydown', function (e) {\n"
+        "  if (e.key !== 'Control') window.external.Launcher(e.key + (e.ctrlKey ? '+ctrl' : ''));\n"
+        "});\n"
+        "</script></body></html>");
+    ASSERT_TRUE(clickAt(200, 150));
+    ASSERT_TRUE(xdotool("key F5 ctrl+n ctrl+o ctrl+p ctrl+c Escape Return a F5 b"));
+    EXPECT_TRUE(settleUntil([&] { return calls.size() == 6; }));
+    settleUntil([] { return false; });
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"openURL(loaded)", "Launcher(c+ctrl)", "Launcher(Escape)",
+                                        "Launcher(Enter)", "Launcher(a)", "Launcher(b)"}));
+    EXPECT_EQ(completes, 1);
+}
+
+// A link with a target and window.open; the page is a file, so its link
+// stays among files (WebKit lets no file page open a web page).
+TEST_F(PageWindowWebKit, ANewWindowOpensNothingAndItsAddressIsTold) {
+    if (!xdotool("version")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    openPage(
+        "<html><body style='margin:0'>"
+        "<a href='news.html' target='_blank'"
+        " style='display:block;height:150px'>news</a>"
+        "<div style='height:150px' onclick=\"window.open('https://127.0.0.1:1/shop')\">shop</div>"
+        "</body></html>");
+    ASSERT_TRUE(clickAt(200, 75));
+    ASSERT_TRUE(settleUntil([&] { return newWindows.size() == 1; }));
+    ASSERT_TRUE(clickAt(200, 225));
+    EXPECT_TRUE(settleUntil([&] { return newWindows.size() == 2; }));
+    settleUntil([] { return false; });
+    EXPECT_EQ(newWindows, (std::vector<std::string>{"file://" + dir.file("news.html"),
+                                                    "https://127.0.0.1:1/shop"}));
+    EXPECT_EQ(completes, 1);
 }
 
 gboolean countPress(GtkWidget*, GdkEventButton*, gpointer presses) {
@@ -81,7 +152,7 @@ gboolean countPress(GtkWidget*, GdkEventButton*, gpointer presses) {
 }
 
 TEST_F(PageWindowWebKit, ClicksOutsideTheShownViewsReachTheWindowBelow) {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+    if (!xdotool("version")) {
         GTEST_SKIP() << "xdotool is not installed";
     }
     GtkWidget* below = gtk_window_new(GTK_WINDOW_POPUP);
@@ -92,23 +163,13 @@ TEST_F(PageWindowWebKit, ClicksOutsideTheShownViewsReachTheWindowBelow) {
     g_signal_connect(below, "button-press-event", G_CALLBACK(countPress), &presses);
     gtk_widget_show(below);
 
-    const std::string page = dir.write("page.html", "<html><body>page</body></html>");
-    std::unique_ptr<platform::PageWindow> window = maker_->createPageWindow({0, 0, 400, 300});
-    std::unique_ptr<platform::PageView> view = window->createView(*this);
-    view->place({10, 10, 200, 100});
-    view->navigate("file://" + page);
-    window->show();
-    ASSERT_TRUE(settleUntil([&] { return completes > 0; }));
-    view->show();
-    settleUntil([] { return false; });
+    openPage("<html><body>page</body></html>", {10, 10, 200, 100});
 
     ASSERT_TRUE(clickAt(100, 50));
     settleUntil([&] { return presses > 0; });
     EXPECT_EQ(presses, 0) << "the view takes its own clicks";
     ASSERT_TRUE(clickAt(300, 250));
     EXPECT_TRUE(settleUntil([&] { return presses == 1; }));
-    view.reset();
-    window.reset();
     gtk_widget_destroy(below);
 }
 

@@ -10,7 +10,7 @@
 
 // Page windows without a screen or a web engine: each view only records what
 // it was told, and the page's side (a finished load, a script call, an
-// alert) is played by whoever holds the maker.
+// alert, a new window) is played by whoever holds the maker.
 namespace platform {
 
 class HeadlessPageView : public PageView {
@@ -33,6 +33,7 @@ class HeadlessPageView : public PageView {
                    : std::nullopt;
     }
     void alert(const std::string& text) { events_.onPageMessage(text); }
+    void openNewWindow(const std::string& url) { events_.onNewWindow(url); }
 
     ScreenRect rect{0, 0, 0, 0};
     std::vector<std::string> urls;

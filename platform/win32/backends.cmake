@@ -4,10 +4,12 @@
 add_library(vela_platform STATIC
   command_line.cpp
   open_url.cpp
+  page_key_filter.cpp
   posix/code_signature_openssl.cpp
   posix/code_signing_openssl.cpp
   posix/embedded_signature.cpp
   posix/openssl_keys.cpp
+  signed_start.cpp
   win32/command_line_quoting.cpp
   win32/display_win32.cpp
   win32/dynamic_library_win32.cpp

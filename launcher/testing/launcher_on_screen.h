@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/testing/x_screen.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb_display.h"
+
+// The built VelaLauncher.exe on a private X server, driven with real pointer
+// and key events (XTEST through xdotool) and looked at on the screen.
+
+// The main window's title.
+extern const char kLauncherTitle[];
+// The content server's answer to the version check: version 1.
+extern const char kVersionConfig[];
+
+// The program's full path from PATH; empty when it is not installed.
+std::string programPath(const std::string& name);
+bool installed(const char* program);
+// Runs a program found on PATH and returns its standard output.
+std::string run(std::vector<std::string> command);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+using Rgb = XScreen::Rgb;
+bool near(const Rgb& a, const Rgb& b, int tolerance);
+bool differs(const Rgb& a, const Rgb& b);
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Skips without Xvfb or xdotool. The desktop behind the windows is grey, so
+// see-through pixels can be told from black ones; the content server
+// answers the version check with version 1.
+class LauncherOnScreen : public ::testing::Test {
+  protected:
+    static constexpr unsigned long kDesktopGrey = 0x808080;
+
+    void SetUp() override;
+
+    // The program with a private home and servers, env assignments added.
+    std::vector<std::string> launcherCommand(const std::string& binary = VELA_LAUNCHER_BINARY,
+                                             const std::vector<std::string>& env = {}) const;
+    // The first shown window with this exact title; empty when there is none.
+    std::string visibleWindow(const std::string& title);
+    Geometry geometryOf(const std::string& window);
+    // A real click at a point of the window.
+    void click(const Geometry& window, int x, int y);
+    // Where a screenshot goes: VELA_TEST_ARTIFACTS when set, else the home.
+    std::string artifact(const std::string& name) const;
+
+    XvfbDisplay display_;
+    XScreen screen_;
+    TempDir home_;
+    ScriptedServer server_{{ServerScript::reply(httpOk(kVersionConfig))}};
+};
