@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "launcher/testing/x_screen.h"
+#include "launcher/testing/x_tray_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
@@ -93,10 +94,8 @@ class LauncherOnScreen : public ::testing::Test {
         const std::string& binary = VELA_LAUNCHER_BINARY) const {
         return {"/usr/bin/env",
                 // GTK's own allocations outlive the process by design.
-                "ASAN_OPTIONS=detect_leaks=0",
-                "XDG_CONFIG_HOME=" + home_.file("config"),
-                "XDG_RUNTIME_DIR=" + home_.path(),
-                "VELA_CONTENT_SERVER_HOST=" + server_.hostPort(),
+                "ASAN_OPTIONS=detect_leaks=0", "XDG_CONFIG_HOME=" + home_.file("config"),
+                "XDG_RUNTIME_DIR=" + home_.path(), "VELA_CONTENT_SERVER_HOST=" + server_.hostPort(),
                 "VELA_ANALYTICS_ENDPOINT=http://127.0.0.1:" +
                     std::to_string(ScriptedServer::closedPort()) + "/event",
                 binary};
@@ -135,6 +134,32 @@ class LauncherOnScreen : public ::testing::Test {
         run({"xdotool", "click", "1"});
     }
 
+    // Keys go to the window under the pointer and with the focus: without a
+    // window manager nothing else decides.
+    void typeInto(const std::string& window, const std::vector<std::string>& keys) {
+        const Geometry at = geometryOf(window);
+        run({"xdotool", "mousemove", std::to_string(at.x + at.width / 2),
+             std::to_string(at.y + at.height / 2)});
+        run({"xdotool", "windowfocus", "--sync", window});
+        for (const std::string& key : keys) {
+            if (key.rfind("type:", 0) == 0) {
+                run({"xdotool", "type", "--delay", "50", key.substr(5)});
+            } else {
+                run({"xdotool", "key", key});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // Focused, with the pointer away from it, so that no hover shows.
+    std::vector<uint32_t> pixelsOf(const std::string& window) {
+        run({"xdotool", "windowfocus", "--sync", window});
+        run({"xdotool", "mousemove", "0", std::to_string(XvfbDisplay::kHeight - 1)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Geometry at = geometryOf(window);
+        return screen_.area(at.x, at.y, at.width, at.height);
+    }
+
     std::string artifact(const std::string& name) const {
         const char* kept = std::getenv("VELA_TEST_ARTIFACTS");
         return kept && *kept ? std::string(kept) + "/" + name : home_.file(name);
@@ -147,6 +172,8 @@ class LauncherOnScreen : public ::testing::Test {
 };
 
 TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart) {
+    XTrayHost tray(XvfbDisplay::kWidth);
+    ASSERT_TRUE(tray.ok());
     std::unique_ptr<ChildProcess> compositor;
     if (installed("xcompmgr")) {
         compositor =
@@ -190,7 +217,8 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
     click(at, 738, 502);
     EXPECT_TRUE(waitFor([&] { return differs(screen_.at(at.x + 737, at.y + 502), unchecked); }));
 
-    // Close hides the launcher while nothing is installed.
+    // Close hides the launcher to its tray icon while nothing is installed.
+    ASSERT_TRUE(waitFor([&] { return tray.dockedIcons() == 1; }));
     click(at, 949, 75);
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kTitle).empty(); }));
 
@@ -238,6 +266,103 @@ TEST_F(LauncherOnScreen, ShowsItsPageOverTheSkinAndButtonsAroundItStillAnswer) {
     const Rgb unchecked = screen_.at(at.x + 737, at.y + 502);
     click(at, 738, 502);
     EXPECT_TRUE(waitFor([&] { return differs(screen_.at(at.x + 737, at.y + 502), unchecked); }));
+}
+
+// The settings button opens "下载设置"; what was set there is shown again the
+// next time, the check box included.
+TEST_F(LauncherOnScreen, TheSettingsDialogKeepsWhatWasSetBetweenOpenings) {
+    std::unique_ptr<ChildProcess> compositor;
+    if (installed("xcompmgr")) {
+        compositor =
+            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
+    }
+    ChildProcess launcher(launcherCommand());
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
+        << launcher.errors();
+    const Geometry at = geometryOf(window);
+
+    click(at, 865, 75);
+    std::string dialog;
+    ASSERT_TRUE(waitFor([&] { return !(dialog = visibleWindow("下载设置")).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint32_t> first = pixelsOf(dialog);
+    EXPECT_TRUE(
+        screen_.save(artifact("settings_dialog.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
+    // The field has the focus: a new number, then the check box, then back.
+    typeInto(dialog, {"ctrl+a", "type:1500", "shift+Tab", "space", "Tab"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint32_t> set = pixelsOf(dialog);
+    EXPECT_NE(set, first) << "the typed number and the ticked box show";
+    EXPECT_TRUE(screen_.save(artifact("settings_dialog_set.png"), XvfbDisplay::kWidth,
+                             XvfbDisplay::kHeight));
+    typeInto(dialog, {"Return"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("下载设置").empty(); }));
+
+    click(at, 865, 75);
+    ASSERT_TRUE(waitFor([&] { return !(dialog = visibleWindow("下载设置")).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint32_t> again = pixelsOf(dialog);
+    EXPECT_TRUE(screen_.save(artifact("settings_dialog_again.png"), XvfbDisplay::kWidth,
+                             XvfbDisplay::kHeight));
+    EXPECT_EQ(again, set) << "shown again as it was left";
+    typeInto(dialog, {"Escape"});
+    EXPECT_TRUE(waitFor([&] { return visibleWindow("下载设置").empty(); }));
+    EXPECT_FALSE(launcher.exited());
+}
+
+// The tray menu's exit asks first; quitting there with auto-run ticked
+// leaves the autostart entry and "AutoRun" 1 behind, and the launcher ends
+// with its exit event.
+TEST_F(LauncherOnScreen, TheTrayMenusExitAsksAndQuitsWithAutoRun) {
+    XTrayHost tray(XvfbDisplay::kWidth);
+    ASSERT_TRUE(tray.ok());
+    std::unique_ptr<ChildProcess> compositor;
+    if (installed("xcompmgr")) {
+        compositor =
+            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
+    }
+    ScriptedServer analytics({ServerScript::reply(httpOk("{}"))});
+    std::vector<std::string> command = launcherCommand();
+    command.insert(command.end() - 1, "VELA_ANALYTICS_ENDPOINT=" + analytics.url("/event"));
+    ChildProcess launcher(command);
+    ASSERT_TRUE(waitFor([&] { return !visibleWindow(kTitle).empty(); })) << launcher.errors();
+    ASSERT_TRUE(waitFor([&] { return tray.dockedIcons() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    run({"xdotool", "mousemove", std::to_string(tray.firstIconX()),
+         std::to_string(tray.firstIconY())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run({"xdotool", "click", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The menu has one item, "退出".
+    run({"xdotool", "key", "Down", "Return"});
+    std::string prompt;
+    ASSERT_TRUE(waitFor([&] { return !(prompt = visibleWindow("提示")).empty(); }))
+        << launcher.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(
+        screen_.save(artifact("exit_prompt.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
+
+    // From the limit choice: down to "直接退出", over to the auto-run box, on
+    // to OK.
+    typeInto(prompt, {"Down", "Tab", "space", "Tab", "space"});
+    ASSERT_EQ(launcher.wait(10000), 0) << launcher.errors();
+
+    const std::string entry = TempDir::read(home_.file("config/autostart/VelaInstaller.desktop"));
+    EXPECT_NE(entry.find(std::string("Exec=\"") + VELA_LAUNCHER_BINARY + "\"\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(
+        TempDir::read(home_.file("config/Morrow Works/Lantern Of Ash/values.txt")).find("AutoRun"),
+        std::string::npos);
+    EXPECT_TRUE(waitFor([&] {
+        for (int i = 0; i < analytics.connectionCount(); ++i) {
+            if (analytics.received(i).find("cus_completeRes_ESC") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
 }
 
 TEST(LauncherWithoutScreen, SaysSoAndEnds) {
