@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/paths.h"
 #include "launcher/testing/x_screen.h"
 #include "launcher/testing/x_tray_host.h"
 #include "tests/support/child_process.h"
@@ -326,13 +327,21 @@ TEST_F(LauncherOnScreen, TheTrayMenusExitAsksAndQuitsWithAutoRun) {
     std::vector<std::string> command = launcherCommand();
     command.insert(command.end() - 1, "VELA_ANALYTICS_ENDPOINT=" + analytics.url("/event"));
     ChildProcess launcher(command);
-    ASSERT_TRUE(waitFor([&] { return !visibleWindow(kTitle).empty(); })) << launcher.errors();
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
+        << launcher.errors();
     ASSERT_TRUE(waitFor([&] { return tray.dockedIcons() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
+    // Closed to the tray, a double-click on the icon brings the window back.
+    click(geometryOf(window), 949, 75);
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(kTitle).empty(); }));
     run({"xdotool", "mousemove", std::to_string(tray.firstIconX()),
          std::to_string(tray.firstIconY())});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kTitle).empty(); }));
+
     run({"xdotool", "click", "3"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // The menu has one item, "退出".
@@ -363,6 +372,23 @@ TEST_F(LauncherOnScreen, TheTrayMenusExitAsksAndQuitsWithAutoRun) {
         }
         return false;
     }));
+}
+
+// A desktop without a tray: closing asks at once, so the launcher can still
+// be ended; quitting without auto-run leaves no autostart entry.
+TEST_F(LauncherOnScreen, WithoutATrayTheCloseButtonAsks) {
+    ChildProcess launcher(launcherCommand());
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
+        << launcher.errors();
+    click(geometryOf(window), 949, 75);
+    std::string prompt;
+    ASSERT_TRUE(waitFor([&] { return !(prompt = visibleWindow("提示")).empty(); }));
+    EXPECT_FALSE(visibleWindow(kTitle).empty());
+
+    typeInto(prompt, {"Down", "Tab", "Tab", "space"});
+    ASSERT_EQ(launcher.wait(10000), 0) << launcher.errors();
+    EXPECT_FALSE(fileExists(home_.file("config/autostart/VelaInstaller.desktop")));
 }
 
 TEST(LauncherWithoutScreen, SaysSoAndEnds) {
