@@ -6,12 +6,16 @@
 #include <memory>
 #include <thread>
 
+#include "base/paths.h"
 #include "launcher/testing/launcher_on_screen.h"
+#include "launcher/testing/x_tray_host.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
 TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart) {
+    XTrayHost tray(XvfbDisplay::kWidth);
+    ASSERT_TRUE(tray.ok());
     std::unique_ptr<ChildProcess> compositor;
     if (installed("xcompmgr")) {
         compositor =
@@ -55,7 +59,8 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
     click(at, 738, 502);
     EXPECT_TRUE(waitFor([&] { return differs(screen_.at(at.x + 737, at.y + 502), unchecked); }));
 
-    // Close hides the launcher while nothing is installed.
+    // Close hides the launcher to its tray icon while nothing is installed.
+    ASSERT_TRUE(waitFor([&] { return tray.dockedIcons() == 1; }));
     click(at, 949, 75);
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kLauncherTitle).empty(); }));
 
@@ -68,6 +73,127 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
     // The age badge shows the notice.
     click(at, 920, 580);
     EXPECT_TRUE(waitFor([&] { return !visibleWindow("适龄提示").empty(); }));
+}
+
+// The settings button opens "下载设置"; what was set there is shown again the
+// next time, the check box included.
+TEST_F(LauncherOnScreen, TheSettingsDialogKeepsWhatWasSetBetweenOpenings) {
+    std::unique_ptr<ChildProcess> compositor;
+    if (installed("xcompmgr")) {
+        compositor =
+            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
+    }
+    ChildProcess launcher(launcherCommand());
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kLauncherTitle)).empty(); }))
+        << launcher.errors();
+    const Geometry at = geometryOf(window);
+
+    click(at, 865, 75);
+    std::string dialog;
+    ASSERT_TRUE(waitFor([&] { return !(dialog = visibleWindow("下载设置")).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint32_t> first = pixelsOf(dialog);
+    EXPECT_TRUE(
+        screen_.save(artifact("settings_dialog.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
+    // The field has the focus: a new number, then the check box, then back.
+    typeInto(dialog, {"ctrl+a", "type:1500", "shift+Tab", "space", "Tab"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint32_t> set = pixelsOf(dialog);
+    EXPECT_NE(set, first) << "the typed number and the ticked box show";
+    EXPECT_TRUE(screen_.save(artifact("settings_dialog_set.png"), XvfbDisplay::kWidth,
+                             XvfbDisplay::kHeight));
+    typeInto(dialog, {"Return"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("下载设置").empty(); }));
+
+    click(at, 865, 75);
+    ASSERT_TRUE(waitFor([&] { return !(dialog = visibleWindow("下载设置")).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint32_t> again = pixelsOf(dialog);
+    EXPECT_TRUE(screen_.save(artifact("settings_dialog_again.png"), XvfbDisplay::kWidth,
+                             XvfbDisplay::kHeight));
+    EXPECT_EQ(again, set) << "shown again as it was left";
+    typeInto(dialog, {"Escape"});
+    EXPECT_TRUE(waitFor([&] { return visibleWindow("下载设置").empty(); }));
+    EXPECT_FALSE(launcher.exited());
+}
+
+// The tray menu's exit asks first; quitting there with auto-run ticked
+// leaves the autostart entry and "AutoRun" 1 behind, and the launcher ends
+// with its exit event.
+TEST_F(LauncherOnScreen, TheTrayMenusExitAsksAndQuitsWithAutoRun) {
+    XTrayHost tray(XvfbDisplay::kWidth);
+    ASSERT_TRUE(tray.ok());
+    std::unique_ptr<ChildProcess> compositor;
+    if (installed("xcompmgr")) {
+        compositor =
+            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
+    }
+    ScriptedServer analytics({ServerScript::reply(httpOk("{}"))});
+    ChildProcess launcher(
+        launcherCommand(VELA_LAUNCHER_BINARY, {"VELA_ANALYTICS_ENDPOINT=" + analytics.url("/event")}));
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kLauncherTitle)).empty(); }))
+        << launcher.errors();
+    ASSERT_TRUE(waitFor([&] { return tray.dockedIcons() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Closed to the tray, a double-click on the icon brings the window back.
+    click(geometryOf(window), 949, 75);
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(kLauncherTitle).empty(); }));
+    run({"xdotool", "mousemove", std::to_string(tray.firstIconX()),
+         std::to_string(tray.firstIconY())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kLauncherTitle).empty(); }));
+
+    run({"xdotool", "click", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The menu has one item, "退出".
+    run({"xdotool", "key", "Down", "Return"});
+    std::string prompt;
+    ASSERT_TRUE(waitFor([&] { return !(prompt = visibleWindow("提示")).empty(); }))
+        << launcher.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(
+        screen_.save(artifact("exit_prompt.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
+
+    // From the limit choice: down to "直接退出", over to the auto-run box, on
+    // to OK.
+    typeInto(prompt, {"Down", "Tab", "space", "Tab", "space"});
+    ASSERT_EQ(launcher.wait(10000), 0) << launcher.errors();
+
+    const std::string entry = TempDir::read(home_.file("config/autostart/VelaInstaller.desktop"));
+    EXPECT_NE(entry.find(std::string("Exec=\"") + VELA_LAUNCHER_BINARY + "\"\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(
+        TempDir::read(home_.file("config/Morrow Works/Lantern Of Ash/values.txt")).find("AutoRun"),
+        std::string::npos);
+    EXPECT_TRUE(waitFor([&] {
+        for (int i = 0; i < analytics.connectionCount(); ++i) {
+            if (analytics.received(i).find("cus_completeRes_ESC") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
+}
+
+// A desktop without a tray: closing asks at once, so the launcher can still
+// be ended; quitting without auto-run leaves no autostart entry.
+TEST_F(LauncherOnScreen, WithoutATrayTheCloseButtonAsks) {
+    ChildProcess launcher(launcherCommand());
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kLauncherTitle)).empty(); }))
+        << launcher.errors();
+    click(geometryOf(window), 949, 75);
+    std::string prompt;
+    ASSERT_TRUE(waitFor([&] { return !(prompt = visibleWindow("提示")).empty(); }));
+    EXPECT_FALSE(visibleWindow(kLauncherTitle).empty());
+
+    typeInto(prompt, {"Down", "Tab", "Tab", "space"});
+    ASSERT_EQ(launcher.wait(10000), 0) << launcher.errors();
+    EXPECT_FALSE(fileExists(home_.file("config/autostart/VelaInstaller.desktop")));
 }
 
 TEST(LauncherWithoutScreen, SaysSoAndEnds) {

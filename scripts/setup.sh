@@ -12,6 +12,8 @@ packages=(
   # libraries
   liblzma-dev libssl-dev libcurl4-openssl-dev libcjson-dev librapidxml-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # the launcher's tray icon in status-notifier trays
+  libayatana-appindicator3-dev
   # peers and tools used by tests, benchmarks and the demo
   xz-utils curl coreutils time 7zip nginx-light xvfb xauth python3
   # the Kai font of the updater's title picture (updater/pictures)

@@ -8,10 +8,13 @@
 #include "base/logging.h"
 #include "launcher/app/channel_base.h"
 #include "launcher/app/launcher_command_line.h"
+#include "launcher/app/string_table.h"
 #include "launcher/stats/report_event.h"
 #include "launcher/ui/launcher_parts.h"
 #include "launcher/ui/main_window.h"
 #include "launcher/ui/skin_picture_source.h"
+#include "platform/autostart.h"
+#include "platform/files.h"
 #include "platform/instance_raise.h"
 #include "platform/single_instance.h"
 
@@ -64,7 +67,7 @@ class LoopRaise {
 
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
                 const std::string& commandLine, const std::string& configRoot,
-                platform::PageWindowMaker* pageWindows) {
+                platform::PageWindowMaker* pageWindows, platform::ControlWindowMaker* controls) {
     startLauncherLogging();
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     std::unique_ptr<platform::SettingsStore> settings =
@@ -90,7 +93,11 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
 
     CTallyLogThread uploader(TallySettings::fromDeployment(deployment));
     SkinImages images(&skinPicture);
-    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey);
+    const std::unique_ptr<platform::Autostart> autostart =
+        platform::openAutostart(AutoRun::kEntryName, configRoot);
+    AutoRun autoRun(*autostart, *settings, launcherString(edition.titleId),
+                    platform::executablePath());
+    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey, controls, autoRun);
     CVelaLauncherDlg window({desktop, edition, images,
                              [&uploader](const std::string& id, const std::string& value) {
                                  reportEvent(uploader, id, value);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/control_windows.h"
 #include "platform/page_view.h"
 #include "platform/skin_window.h"
 
@@ -9,9 +10,11 @@
 // instance per edition (a second start brings the first one's window
 // forward and ends), the command line, then the main window until it ends.
 // Settings come from "settings.ini" in programFolder; the user's own values
-// from configRoot (empty: the user's configuration folder). The web pages
-// lie in windows of pageWindows; without it there are none. Returns the
-// exit code.
+// from configRoot (empty: the user's configuration folder), where the
+// autostart entry goes too. The web pages lie in windows of pageWindows, the
+// settings dialog, exit prompt and tray icon come from controls; without
+// them there are none. Returns the exit code.
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
                 const std::string& commandLine, const std::string& configRoot = "",
-                platform::PageWindowMaker* pageWindows = nullptr);
+                platform::PageWindowMaker* pageWindows = nullptr,
+                platform::ControlWindowMaker* controls = nullptr);

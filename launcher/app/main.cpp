@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "launcher/app/launcher_app.h"
 #include "platform/display.h"
+#include "platform/gtk/control_windows_gtk.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/page_window_webkit.h"
 
@@ -34,5 +35,8 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<platform::PageWindowMaker> pageWindows =
         platform::createWebKitPageWindowMaker();
-    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv), "", pageWindows.get());
+    const std::unique_ptr<platform::ControlWindowMaker> controls =
+        platform::createGtkControlWindowMaker();
+    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv), "", pageWindows.get(),
+                       controls.get());
 }

@@ -9,6 +9,7 @@ const char* launcherString(uint32_t id);
 
 constexpr uint32_t kStringOfficialTitle = 135;
 constexpr uint32_t kStringFontName = 136;
+constexpr uint32_t kStringExit = 142;
 constexpr uint32_t kStringPercentFormat = 144;
 constexpr uint32_t kStringInstalled = 149;
 constexpr uint32_t kStringOrbisTitle = 159;

@@ -110,6 +110,29 @@ void LauncherOnScreen::click(const Geometry& window, int x, int y) {
     run({"xdotool", "click", "1"});
 }
 
+void LauncherOnScreen::typeInto(const std::string& window, const std::vector<std::string>& keys) {
+    const Geometry at = geometryOf(window);
+    run({"xdotool", "mousemove", std::to_string(at.x + at.width / 2),
+         std::to_string(at.y + at.height / 2)});
+    run({"xdotool", "windowfocus", "--sync", window});
+    for (const std::string& key : keys) {
+        if (key.rfind("type:", 0) == 0) {
+            run({"xdotool", "type", "--delay", "50", key.substr(5)});
+        } else {
+            run({"xdotool", "key", key});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::vector<uint32_t> LauncherOnScreen::pixelsOf(const std::string& window) {
+    run({"xdotool", "windowfocus", "--sync", window});
+    run({"xdotool", "mousemove", "0", std::to_string(XvfbDisplay::kHeight - 1)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Geometry at = geometryOf(window);
+    return screen_.area(at.x, at.y, at.width, at.height);
+}
+
 std::string LauncherOnScreen::artifact(const std::string& name) const {
     const char* kept = std::getenv("VELA_TEST_ARTIFACTS");
     return kept && *kept ? std::string(kept) + "/" + name : home_.file(name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ class LauncherOnScreen : public ::testing::Test {
     Geometry geometryOf(const std::string& window);
     // A real click at a point of the window.
     void click(const Geometry& window, int x, int y);
+    // Keys to a window: "type:TEXT" types the text, anything else is one
+    // xdotool key. Keys go to the window under the pointer and with the
+    // focus: without a window manager nothing else decides.
+    void typeInto(const std::string& window, const std::vector<std::string>& keys);
+    // A window's pixels, focused, with the pointer away so that no hover shows.
+    std::vector<uint32_t> pixelsOf(const std::string& window);
     // Where a screenshot goes: VELA_TEST_ARTIFACTS when set, else the home.
     std::string artifact(const std::string& name) const;
 

@@ -1,22 +1,41 @@
 #pragma once
 
+#include "launcher/ui/auto_run.h"
+#include "launcher/ui/exit_prompt.h"
 #include "launcher/ui/main_window.h"
 #include "launcher/ui/main_window_parts.h"
+#include "launcher/ui/settings_dialog.h"
+#include "launcher/ui/speed_limit_setting.h"
 #include "launcher/web/standard_dlg.h"
+#include "platform/control_windows.h"
 #include "platform/page_view.h"
+
+// speedLimitKB until the download controller keeps it.
+class HeldSpeedLimit : public SpeedLimitSetting {
+  public:
+    uint32_t speedLimitKB() const override { return kb_; }
+    void setSpeedLimitKB(uint32_t kb) override { kb_ = kb; }
+
+  private:
+    uint32_t kb_ = kInitialKB;
+};
 
 // The parts this build of the launcher has. The page window, the install
 // path box, the settings dialog, the exit prompt and tray icon, the download
 // controller and the statistics timers each join here when they exist.
 class LauncherParts : public MainWindowParts {
   public:
-    // Without pageWindows there are no pages. The game client a page starts
-    // must carry publisherKey's signature.
+    // Without pageWindows there are no pages; without controls no settings
+    // dialog, exit prompt or tray icon. The game client a page starts must
+    // carry publisherKey's signature.
     LauncherParts(platform::PageWindowMaker* pageWindows, std::string programFolder,
-                  std::string publisherKey)
+                  std::string publisherKey, platform::ControlWindowMaker* controls,
+                  AutoRun& autoRun)
         : pageWindows_(pageWindows),
           programFolder_(std::move(programFolder)),
-          publisherKey_(std::move(publisherKey)) {}
+          publisherKey_(std::move(publisherKey)),
+          controls_(controls),
+          autoRun_(autoRun) {}
 
     std::unique_ptr<CompanionWindow> createPageWindow(CVelaLauncherDlg& window) override {
         if (!pageWindows_ || !window.window()) {
@@ -34,9 +53,19 @@ class LauncherParts : public MainWindowParts {
     std::unique_ptr<InstallPathBox> createInstallPathBox(CVelaLauncherDlg&) override {
         return nullptr;
     }
-    std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg&) override { return nullptr; }
-    std::unique_ptr<SettingsDialog> createSettingsDialog(CVelaLauncherDlg&) override {
-        return nullptr;
+    std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg& window) override {
+        if (!controls_) {
+            return nullptr;
+        }
+        return std::make_unique<TrayIconDlg>(window, *controls_, speedLimit_, autoRun_);
+    }
+    std::unique_ptr<SettingsDialog> createSettingsDialog(CVelaLauncherDlg& window) override {
+        if (!controls_) {
+            return nullptr;
+        }
+        return std::make_unique<CSettingDlg>(*controls_, speedLimit_, [&window] {
+            window.post(CONTROL_MSG, kControlApplySpeedLimit, 0);
+        });
     }
     std::unique_ptr<DownloadController> createDownloadController(CVelaLauncherDlg&) override {
         return nullptr;
@@ -45,8 +74,14 @@ class LauncherParts : public MainWindowParts {
         return nullptr;
     }
 
+    // What the download controller applies on CONTROL_MSG 0.
+    SpeedLimitSetting& speedLimit() { return speedLimit_; }
+
   private:
     platform::PageWindowMaker* pageWindows_;
     std::string programFolder_;
     std::string publisherKey_;
+    platform::ControlWindowMaker* controls_;
+    AutoRun& autoRun_;
+    HeldSpeedLimit speedLimit_;
 };

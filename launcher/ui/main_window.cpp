@@ -8,6 +8,7 @@
 #include "launcher/app/string_table.h"
 #include "launcher/download/server_version.h"
 #include "launcher/ui/age_notice.h"
+#include "launcher/ui/exit_prompt_rules.h"
 #include "launcher/ui/main_window_geometry.h"
 #include "platform/files.h"
 
@@ -257,17 +258,20 @@ void CVelaLauncherDlg::onSkinClick(int32_t id, intptr_t lParam) {
     }
 }
 
-// Closing hides the launcher while it has work to do (the tray icon brings
-// it back); once the client is complete it ends.
+// Without an exit prompt there is no tray icon either, and nothing to ask.
 void CVelaLauncherDlg::onClose(intptr_t lParam) {
-    if (uiState_ == kStateComplete) {
-        exit();
-    } else if (lParam == 1) {
-        if (exitPrompt_) {
-            exitPrompt_->show();
-        }
-    } else {
-        showWindow(false);
+    switch (closeAction(uiState_, lParam == 1, !exitPrompt_ || exitPrompt_->trayShown())) {
+        case CloseAction::kExit:
+            exit();
+            break;
+        case CloseAction::kShowPrompt:
+            if (exitPrompt_) {
+                exitPrompt_->show();
+            }
+            break;
+        case CloseAction::kHide:
+            showWindow(false);
+            break;
     }
 }
 

@@ -78,6 +78,7 @@ class CVelaLauncherDlg : public platform::PostTarget, public platform::SkinWindo
     platform::SkinWindow* window() { return window_.get(); }
     CompanionWindow* pageWindow() { return pageWindow_.get(); }
     InstallPathBox* installPathBox() { return installPathBox_.get(); }
+    ExitPrompt* exitPrompt() { return exitPrompt_.get(); }
     const MainWindowContext& context() const { return context_; }
     VHttp& versionClientForTesting() { return versionHttp_; }
 

@@ -36,6 +36,11 @@ class ExitPrompt {
   public:
     virtual ~ExitPrompt() = default;
     virtual void show() = 0;
+    // A tray shows the launcher's icon, which brings a hidden launcher back.
+    virtual bool trayShown() const = 0;
+    // Starting the launcher at the next logon; the download's completion
+    // turns it off.
+    virtual void setAutoRun(bool on) = 0;
 };
 
 class SettingsDialog {

@@ -23,6 +23,7 @@ struct Recorder {
     int settingsRuns = 0;
     int settingsMade = 0;
     int exitPromptShown = 0;
+    bool trayShown = true;
 };
 
 class RecordingCompanion : public InstallPathBox {
@@ -58,6 +59,8 @@ class RecordingParts : public MainWindowParts {
         struct Prompt : ExitPrompt {
             explicit Prompt(Recorder& r) : recorder(r) {}
             void show() override { ++recorder.exitPromptShown; }
+            bool trayShown() const override { return recorder.trayShown; }
+            void setAutoRun(bool) override {}
             Recorder& recorder;
         };
         return std::make_unique<Prompt>(recorder_);
@@ -286,6 +289,16 @@ TEST_F(MainWindowTest, CloseFromTheTrayMenuAsksFirst) {
     desktop.fakeLoop().runPending();
     EXPECT_TRUE(desktop.window->destroyed);
     EXPECT_EQ(recorder.events.back(), "completeRes_ESC");
+}
+
+// Hidden without a tray icon, the launcher could neither come back nor end.
+TEST_F(MainWindowTest, WithoutATrayTheCloseButtonAsksInsteadOfHiding) {
+    recorder.trayShown = false;
+    CVelaOrbis edition(deployment, settings);
+    auto window = start(edition);
+    click(*window, kClose.x, kClose.y);
+    EXPECT_EQ(recorder.exitPromptShown, 1);
+    EXPECT_TRUE(desktop.window->visible);
 }
 
 TEST_F(MainWindowTest, TheCheckBoxAnswersInStatesFourAndSevenOnly) {

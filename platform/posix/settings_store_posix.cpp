@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/posix/config_folder.h"
 #include "platform/settings_store.h"
 #include "platform/settings_text.h"
 
@@ -13,23 +14,11 @@ namespace platform {
 
 namespace {
 
-std::string configFolder(const std::string& configRoot) {
-    if (!configRoot.empty()) {
-        return configRoot;
-    }
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/') {
-        return config;
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.config";
-}
-
 // "Software\Maker\Product\" lives in <config>/Maker/Product/: the first
 // level of registry keys has no meaning in a configuration folder. Only
 // plain folder names are kept, so a key cannot point outside the folder.
 std::string settingsFilePath(const std::string& key, const std::string& configRoot) {
-    std::string path = configFolder(configRoot);
+    std::string path = userConfigFolder(configRoot);
     std::string normal = key;
     normalizeSeparators(normal, true);
     for (const std::string& part : splitText(normal, "/")) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/control_windows.h"
+
+namespace platform {
+
+std::unique_ptr<ExitPromptWindow> createGtkExitPrompt(const ExitPromptForm& form,
+                                                      ExitPromptEvents& events);
+
+}  // namespace platform
