@@ -64,7 +64,7 @@ class LoopRaise {
 
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
                 const std::string& commandLine, const std::string& configRoot,
-                platform::PageWindowMaker* pageWindows) {
+                platform::PageWindowMaker* pageWindows, platform::FolderWidgets* folderWidgets) {
     startLauncherLogging();
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     std::unique_ptr<platform::SettingsStore> settings =
@@ -90,7 +90,7 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
 
     CTallyLogThread uploader(TallySettings::fromDeployment(deployment));
     SkinImages images(&skinPicture);
-    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey);
+    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey, folderWidgets);
     CVelaLauncherDlg window({desktop, edition, images,
                              [&uploader](const std::string& id, const std::string& value) {
                                  reportEvent(uploader, id, value);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/folder_widgets.h"
 #include "platform/page_view.h"
 #include "platform/skin_window.h"
 
@@ -10,8 +11,10 @@
 // forward and ends), the command line, then the main window until it ends.
 // Settings come from "settings.ini" in programFolder; the user's own values
 // from configRoot (empty: the user's configuration folder). The web pages
-// lie in windows of pageWindows; without it there are none. Returns the
-// exit code.
+// lie in windows of pageWindows; without it there are none. The install
+// folder is shown and chosen with folderWidgets; without them there is no
+// install-path box. Returns the exit code.
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
                 const std::string& commandLine, const std::string& configRoot = "",
-                platform::PageWindowMaker* pageWindows = nullptr);
+                platform::PageWindowMaker* pageWindows = nullptr,
+                platform::FolderWidgets* folderWidgets = nullptr);

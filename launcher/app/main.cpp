@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "launcher/app/launcher_app.h"
 #include "platform/display.h"
+#include "platform/folder_widgets.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/page_window_webkit.h"
 
@@ -34,5 +35,8 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<platform::PageWindowMaker> pageWindows =
         platform::createWebKitPageWindowMaker();
-    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv), "", pageWindows.get());
+    const std::unique_ptr<platform::FolderWidgets> folderWidgets =
+        platform::createGtkFolderWidgets();
+    return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv), "", pageWindows.get(),
+                       folderWidgets.get());
 }

@@ -39,6 +39,21 @@ XScreen::Rgb XScreen::at(int x, int y) {
             static_cast<int>(pixel & 0xFF)};
 }
 
+std::vector<uint32_t> XScreen::area(int x, int y, int width, int height) {
+    Display* display = asDisplay(display_);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
 bool XScreen::save(const std::string& path, int width, int height) {
     Display* display = asDisplay(display_);
     XImage* image =

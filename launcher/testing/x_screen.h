@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The X server's screen as a test sees it: what is shown at a point, the
 // desktop's colour, a screenshot. Uses the display named by DISPLAY.
@@ -19,6 +21,8 @@ class XScreen {
     // The root window's colour, 0xRRGGBB.
     void paintDesktop(unsigned long rgb);
     Rgb at(int x, int y);
+    // The pixels of a rectangle, row by row, as 0xRRGGBB.
+    std::vector<uint32_t> area(int x, int y, int width, int height);
     bool save(const std::string& path, int width, int height);
 
   private:
