@@ -65,7 +65,8 @@ std::string run(std::vector<std::string> command) {
     return child.output() + child.errors();
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+// Generous: the first start of the web engine on a loaded machine is slow.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) {
@@ -133,6 +134,7 @@ class LauncherDownload : public ::testing::Test {
     // launcher's channel.
     void publish() {
         const std::string keys = work_.file("keys");
+        ASSERT_TRUE(platform::createDirectory(keys));
         run({VELA_TOOL_BINARY, "keygen", keys + "/private.pem", keys + "/public.pem"});
         work_.write("build/VelaInstall.exe", TempDir::read(VELA_DEMO_INSTALLER));
         ASSERT_EQ(::chmod(work_.file("build/VelaInstall.exe").c_str(), 0755), 0);
@@ -141,6 +143,9 @@ class LauncherDownload : public ::testing::Test {
                         randomBytes(kPackFileBytes, static_cast<uint32_t>(i + 1)));
         }
         work_.write("build/data/readme.txt", "Lantern Of Ash\n");
+        // Signed in the build already, so publishing signs it to the same bytes.
+        run({VELA_TOOL_BINARY, "sign", "--key", keys + "/private.pem",
+             work_.file("build/VelaInstall.exe")});
         const std::string said =
             run({VELA_TOOL_BINARY, "publish", work_.file("build"),
                  work_.file("server/vela/velafullclientorbis"), "--version", "1", "--manifest",
@@ -205,12 +210,16 @@ class LauncherDownload : public ::testing::Test {
         std::string window;
         EXPECT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
             << launcher.errors();
-        const Place at = windowAt(window);
-        // Wait until the skin is drawn before clicking it.
+        // Wait until the skin is drawn in its place before clicking it.
+        Place at{0, 0};
         EXPECT_TRUE(waitFor([&] {
+            at = windowAt(window);
             const XScreen::Rgb button = screen_.at(at.x + 740, at.y + 448);
             return button.r > 150 && button.r - button.b > 50;
-        }));
+        })) << "window "
+            << window << " at " << at.x << "," << at.y << "\n"
+            << launcher.errors();
+        screen_.save(artifact("launcher_ready.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight);
         click(at, kCheckBox);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         click(at, kBigButton);
@@ -263,11 +272,12 @@ TEST_F(LauncherDownload, DownloadsPausesContinuesAndStartsTheSignedInstallerOnce
         screen_.save(artifact("launcher_complete.png"), XvfbDisplay::kWidth, XvfbDisplay::kHeight));
 
     // The folder holds the build (names in lower case, as the engine stores them).
-    EXPECT_EQ(TempDir::read(installFolder() + "velainstall.exe"),
-              TempDir::read(work_.file("build/VelaInstall.exe")));
+    EXPECT_TRUE(TempDir::read(installFolder() + "velainstall.exe") ==
+                TempDir::read(work_.file("build/VelaInstall.exe")));
     for (size_t i = 0; i < kPackFiles; ++i) {
         const std::string name = "data/pack" + std::to_string(i) + ".bin";
-        EXPECT_EQ(TempDir::read(installFolder() + name), TempDir::read(work_.file("build/" + name)))
+        EXPECT_TRUE(TempDir::read(installFolder() + name) ==
+                    TempDir::read(work_.file("build/" + name)))
             << name;
     }
     EXPECT_EQ(TempDir::read(installFolder() + "data/readme.txt"), "Lantern Of Ash\n");
@@ -299,7 +309,8 @@ TEST_F(LauncherDownload, ContinueAfterTheFolderWasRemovedSaysSoAndStaysPaused) {
     click(at, kBigButton);
     std::string message;
     ASSERT_TRUE(waitFor([&] { return !(message = visibleWindow("提示")).empty(); }));
-    run({"xdotool", "key", "--window", message, "Return"});
+    run({"xdotool", "windowfocus", "--sync", message});
+    run({"xdotool", "key", "Return"});
     EXPECT_TRUE(waitFor([&] { return visibleWindow("提示").empty(); }));
 
     // Still paused: nothing is written and the texts stand still.
