@@ -25,7 +25,11 @@ vela=$repo/build/bin/vela
 work=$(mktemp -d "${TMPDIR:-/tmp}/vela-launcher-demo-XXXXXX")
 pids=()
 finish() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  # Last started first: the launcher before its X server.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   if [[ $keep == yes ]]; then echo "demo folder kept: $work"; else rm -rf "$work"; fi
 }
 trap finish EXIT
@@ -36,6 +40,8 @@ mkdir -p "$work/keys" "$work/build/data"
 cp build/demo/VelaInstall.exe "$work/build/VelaInstall.exe"
 for pack in maps music models; do head -c 8000000 /dev/urandom > "$work/build/data/$pack.bin"; done
 echo "Lantern Of Ash" > "$work/build/data/readme.txt"
+# Signed in the build already, so publishing signs it to the same bytes.
+"$vela" sign --key "$work/keys/private.pem" "$work/build/VelaInstall.exe"
 (cd "$work/build" && find . -type f | sort | sed 's|^\./|  |')
 
 # The launcher's channel is fixed in the program below the content server's root.
@@ -106,9 +112,9 @@ else
     sleep 0.05
   done
   [[ -n $window ]] || { echo "  the launcher did not show its window:"; cat "$work/launcher.err"; exit 1; }
-  eval "$(xdotool getwindowgeometry --shell "$window")"
   press() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.2; xdotool click 1; sleep 0.3; }
   sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "  ticking the agreement and pressing download now"
   press 738 502
   press 820 450
