@@ -26,6 +26,8 @@ inline constexpr char kUpdater[] = "VelaUpdate.exe";
 // Publishers sign a replacement updater under the name it is delivered as.
 inline constexpr char kDeliveredUpdater[] = "VelaUpdateNew.exe";
 inline constexpr char kInstaller[] = "VelaInstall.exe";
+// The installed game's own launcher, which the start-game button runs.
+inline constexpr char kGameLauncher[] = "Ashen_Vigil.exe";
 }  // namespace code_role
 
 // The kind of statement a code signature carries.

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
+source scripts/demo-serve.sh
 
 keep=no
 if [[ ${1:-} == --keep ]]; then keep=yes; fi
@@ -67,29 +68,8 @@ sed 's/^/    /' "$channel/config.xml.sig"
 "$vela" verify --key "$work/keys/public.pem" "$channel" | sed 's/^/  /'
 
 say "Serving the channel with nginx on 127.0.0.1"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/nginx"
-{
-  if [[ $(id -u) -eq 0 ]]; then echo "user root;"; fi
-  echo "daemon off; master_process off; worker_processes 1;"
-  echo "pid $work/nginx/nginx.pid; error_log $work/nginx/error.log warn;"
-  echo "events { worker_connections 64; }"
-  echo "http {"
-  echo "  log_format requests '\$request_uri';"
-  echo "  access_log $work/nginx/access.log requests;"
-  for kind in client_body proxy fastcgi uwsgi scgi; do echo "  ${kind}_temp_path $work/nginx/$kind;"; done
-  echo "  default_type application/octet-stream;"
-  echo "  server { listen 127.0.0.1:$port; root $server_root; }"
-  echo "}"
-} > "$work/nginx/nginx.conf"
-/usr/sbin/nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 1 100); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.05
-done
+serve_with_nginx "$server_root" "$work"
 echo "  http://127.0.0.1:$port/ serves $server_root"
-touch "$work/nginx/access.log"
 
 say "Setting up the install folder: the updater, its extractor and its settings"
 install=$work/install

@@ -82,18 +82,23 @@ std::string CVelaOrbis::installedClientPath() {
     return platform::nativePath(installedClientPathFrom(loadInstallDir(), clientSubfolder, false));
 }
 
-std::string installedClientPathFrom(const std::string& storedFolder,
-                                    const std::string& clientSubfolder, bool backslashes) {
-    if (storedFolder.empty()) {
-        return "";
-    }
+std::string clientParentFolder(const std::string& storedFolder,
+                               const std::string& clientSubfolder) {
     std::string subfolder = clientSubfolder;
     if (!subfolder.empty() && subfolder.back() == '/') {
         subfolder.pop_back();
     }
     const size_t lastFolderLength = subfolder.size() - (subfolder.rfind('/') + 1) + 1;
-    std::string path = storedFolder.substr(
+    return storedFolder.substr(
         0, storedFolder.size() - std::min(lastFolderLength, storedFolder.size()));
+}
+
+std::string installedClientPathFrom(const std::string& storedFolder,
+                                    const std::string& clientSubfolder, bool backslashes) {
+    if (storedFolder.empty()) {
+        return "";
+    }
+    std::string path = clientParentFolder(storedFolder, clientSubfolder);
     path += "launcher/Ashen_Vigil.exe";
     normalizeSeparators(path, !backslashes);
     return path;

@@ -62,8 +62,12 @@ class CVelaOrbis : public CChannelBase {
 // Set once at start-up; the profile lives until the process ends.
 extern CChannelBase* theEdition;
 
-// The installed launcher beside the client: storedFolder without the last
-// folder of clientSubfolder (cut by its length, with its '/'), then
+// The folder the client's sub-folders hang from: storedFolder without the
+// last folder of clientSubfolder, cut by its length with its '/' and not
+// compared ("X/velaorbis/vela/" gives "X/velaorbis/").
+std::string clientParentFolder(const std::string& storedFolder, const std::string& clientSubfolder);
+
+// The installed launcher beside the client: clientParentFolder, then
 // "launcher/Ashen_Vigil.exe", separators made all '\' (Windows) or all '/'.
 std::string installedClientPathFrom(const std::string& storedFolder,
                                     const std::string& clientSubfolder, bool backslashes);

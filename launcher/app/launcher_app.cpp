@@ -67,7 +67,8 @@ class LoopRaise {
 
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
                 const std::string& commandLine, const std::string& configRoot,
-                platform::PageWindowMaker* pageWindows, platform::ControlWindowMaker* controls) {
+                platform::PageWindowMaker* pageWindows, platform::ControlWindowMaker* controls,
+                platform::FolderWidgets* folderWidgets) {
     startLauncherLogging();
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     std::unique_ptr<platform::SettingsStore> settings =
@@ -97,7 +98,8 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
         platform::openAutostart(AutoRun::kEntryName, configRoot);
     AutoRun autoRun(*autostart, *settings, launcherString(edition.titleId),
                     platform::executablePath());
-    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey, controls, autoRun);
+    LauncherParts parts(pageWindows, programFolder, deployment.publisherKey, controls, autoRun,
+                        folderWidgets);
     CVelaLauncherDlg window({desktop, edition, images,
                              [&uploader](const std::string& id, const std::string& value) {
                                  reportEvent(uploader, id, value);

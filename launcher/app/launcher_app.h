@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/control_windows.h"
+#include "platform/folder_widgets.h"
 #include "platform/page_view.h"
 #include "platform/skin_window.h"
 
@@ -12,9 +13,11 @@
 // Settings come from "settings.ini" in programFolder; the user's own values
 // from configRoot (empty: the user's configuration folder), where the
 // autostart entry goes too. The web pages lie in windows of pageWindows, the
-// settings dialog, exit prompt and tray icon come from controls; without
-// them there are none. Returns the exit code.
+// settings dialog, exit prompt and tray icon come from controls, and the
+// install folder is shown and chosen with folderWidgets; without them there
+// are none. Returns the exit code.
 int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder,
                 const std::string& commandLine, const std::string& configRoot = "",
                 platform::PageWindowMaker* pageWindows = nullptr,
-                platform::ControlWindowMaker* controls = nullptr);
+                platform::ControlWindowMaker* controls = nullptr,
+                platform::FolderWidgets* folderWidgets = nullptr);

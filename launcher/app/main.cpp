@@ -6,6 +6,7 @@
 #include "launcher/app/launcher_app.h"
 #include "platform/display.h"
 #include "platform/gtk/control_windows_gtk.h"
+#include "platform/folder_widgets.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/page_window_webkit.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         platform::createWebKitPageWindowMaker();
     const std::unique_ptr<platform::ControlWindowMaker> controls =
         platform::createGtkControlWindowMaker();
+    const std::unique_ptr<platform::FolderWidgets> folderWidgets =
+        platform::createGtkFolderWidgets();
     return runLauncher(*desktop, programFolder(), commandLineOf(argc, argv), "", pageWindows.get(),
-                       controls.get());
+                       controls.get(), folderWidgets.get());
 }

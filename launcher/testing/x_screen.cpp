@@ -44,6 +44,7 @@ std::vector<uint32_t> XScreen::area(int x, int y, int width, int height) {
     XImage* image =
         XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
     std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));

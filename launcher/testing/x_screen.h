@@ -21,7 +21,7 @@ class XScreen {
     // The root window's colour, 0xRRGGBB.
     void paintDesktop(unsigned long rgb);
     Rgb at(int x, int y);
-    // The pixels of a rectangle, row by row, 0xRRGGBB.
+    // The pixels of a rectangle, row by row, as 0xRRGGBB.
     std::vector<uint32_t> area(int x, int y, int width, int height);
     bool save(const std::string& path, int width, int height);
 

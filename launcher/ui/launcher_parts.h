@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/download/download_parts.h"
 #include "launcher/ui/auto_run.h"
 #include "launcher/ui/exit_prompt.h"
 #include "launcher/ui/main_window.h"
@@ -10,32 +11,24 @@
 #include "platform/control_windows.h"
 #include "platform/page_view.h"
 
-// speedLimitKB until the download controller keeps it.
-class HeldSpeedLimit : public SpeedLimitSetting {
-  public:
-    uint32_t speedLimitKB() const override { return kb_; }
-    void setSpeedLimitKB(uint32_t kb) override { kb_ = kb; }
-
-  private:
-    uint32_t kb_ = kInitialKB;
-};
-
 // The parts this build of the launcher has. The page window, the install
 // path box, the settings dialog, the exit prompt and tray icon, the download
 // controller and the statistics timers each join here when they exist.
 class LauncherParts : public MainWindowParts {
   public:
     // Without pageWindows there are no pages; without controls no settings
-    // dialog, exit prompt or tray icon. The game client a page starts must
-    // carry publisherKey's signature.
+    // dialog, exit prompt or tray icon; without folderWidgets no install-path
+    // box. The game client a page starts must carry publisherKey's
+    // signature, as must the installer and the installed game.
     LauncherParts(platform::PageWindowMaker* pageWindows, std::string programFolder,
                   std::string publisherKey, platform::ControlWindowMaker* controls,
-                  AutoRun& autoRun)
+                  AutoRun& autoRun, platform::FolderWidgets* folderWidgets = nullptr)
         : pageWindows_(pageWindows),
           programFolder_(std::move(programFolder)),
           publisherKey_(std::move(publisherKey)),
           controls_(controls),
-          autoRun_(autoRun) {}
+          autoRun_(autoRun),
+          folderWidgets_(folderWidgets) {}
 
     std::unique_ptr<CompanionWindow> createPageWindow(CVelaLauncherDlg& window) override {
         if (!pageWindows_ || !window.window()) {
@@ -50,8 +43,8 @@ class LauncherParts : public MainWindowParts {
                                      }},
                                     window.window()->frame());
     }
-    std::unique_ptr<InstallPathBox> createInstallPathBox(CVelaLauncherDlg&) override {
-        return nullptr;
+    std::unique_ptr<InstallPathBox> createInstallPathBox(CVelaLauncherDlg& window) override {
+        return createSystemInstallPathBox(window, folderWidgets_);
     }
     std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg& window) override {
         if (!controls_) {
@@ -67,11 +60,12 @@ class LauncherParts : public MainWindowParts {
             window.post(CONTROL_MSG, kControlApplySpeedLimit, 0);
         });
     }
-    std::unique_ptr<DownloadController> createDownloadController(CVelaLauncherDlg&) override {
-        return nullptr;
+    std::unique_ptr<DownloadController> createDownloadController(
+        CVelaLauncherDlg& window) override {
+        return createSystemDownloadController(window, publisherKey_, speedLimit_);
     }
-    std::unique_ptr<StatisticsTimers> createStatisticsTimers(CVelaLauncherDlg&) override {
-        return nullptr;
+    std::unique_ptr<StatisticsTimers> createStatisticsTimers(CVelaLauncherDlg& window) override {
+        return createSystemStatisticsTimers(window);
     }
 
     // What the download controller applies on CONTROL_MSG 0.
@@ -84,4 +78,5 @@ class LauncherParts : public MainWindowParts {
     platform::ControlWindowMaker* controls_;
     AutoRun& autoRun_;
     HeldSpeedLimit speedLimit_;
+    platform::FolderWidgets* folderWidgets_;
 };

@@ -13,3 +13,13 @@ class SpeedLimitSetting {
     virtual uint32_t speedLimitKB() const = 0;
     virtual void setSpeedLimitKB(uint32_t kb) = 0;
 };
+
+// The limit as a plain value, for the launcher's lifetime.
+class HeldSpeedLimit : public SpeedLimitSetting {
+  public:
+    uint32_t speedLimitKB() const override { return kb_; }
+    void setSpeedLimitKB(uint32_t kb) override { kb_ = kb; }
+
+  private:
+    uint32_t kb_ = kInitialKB;
+};

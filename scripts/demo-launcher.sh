@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The launcher's whole road on one machine: publishes a small full-client
+# build (with a signed demo installer) as the launcher's channel, serves it
+# with nginx on 127.0.0.1 and runs VelaLauncher.exe against it. With a display
+# you drive the window yourself; without one it runs on a private X server,
+# ticks the agreement, presses download now, waits for the end and saves a
+# screenshot of the finished window as build/demo/launcher_finished.png.
+#   scripts/demo-launcher.sh [--keep]     (--keep leaves the demo folder in place)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+source scripts/demo-serve.sh
+
+keep=no
+if [[ ${1:-} == --keep ]]; then keep=yes; fi
+
+say() { printf '\n== %s\n' "$*"; }
+
+say "Setting up the machine and building"
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target vela VelaLauncher demo_installer screen_shot
+vela=$repo/build/bin/vela
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vela-launcher-demo-XXXXXX")
+pids=()
+finish() {
+  # Last started first: the launcher before its X server.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  if [[ $keep == yes ]]; then echo "demo folder kept: $work"; else rm -rf "$work"; fi
+}
+trap finish EXIT
+
+say "Making the full-client build in $work/build, with a signed demo installer"
+mkdir -p "$work/keys" "$work/build/data"
+"$vela" keygen "$work/keys/private.pem" "$work/keys/public.pem"
+cp build/demo/VelaInstall.exe "$work/build/VelaInstall.exe"
+for pack in maps music models; do head -c 8000000 /dev/urandom > "$work/build/data/$pack.bin"; done
+echo "Lantern Of Ash" > "$work/build/data/readme.txt"
+# Signed in the build already, so publishing signs it to the same bytes.
+"$vela" sign --key "$work/keys/private.pem" "$work/build/VelaInstall.exe"
+(cd "$work/build" && find . -type f | sort | sed 's|^\./|  |')
+
+# The launcher's channel is fixed in the program below the content server's root.
+server_root=$work/server
+channel=$server_root/vela/velafullclientorbis
+say "Publishing it into $channel"
+"$vela" publish "$work/build" "$channel" --version 1 --manifest fullclientver.dat \
+  --store '*.bin' --sign VelaInstall.exe --sign-key "$work/keys/private.pem"
+sed 's/^/  /' "$channel/config.xml"
+
+say "Serving it with nginx on 127.0.0.1, each response held to 4 MB/s"
+serve_with_nginx "$server_root" "$work" 4m
+pids+=("$nginx_pid")
+echo "  http://127.0.0.1:$port/ serves $server_root"
+
+say "A local analytics endpoint that prints each usage event"
+events_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -u - "$events_port" > "$work/events.log" 2>/dev/null <<'PY' &
+import json, sys
+from http.server import BaseHTTPRequestHandler, HTTPServer
+class Events(BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        try:
+            event = json.loads(body)
+            print(event.get("EventID", "?"), event.get("EventValue", ""))
+        except ValueError:
+            print("(not JSON)")
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.write(b"{}")
+    def log_message(self, *args):
+        pass
+HTTPServer(("127.0.0.1", int(sys.argv[1])), Events).serve_forever()
+PY
+pids+=("$!")
+echo "  http://127.0.0.1:$events_port/event"
+
+home=$work/home
+install=$home/Games/velaorbis/vela
+mkdir -p "$home"
+launcher_env=(HOME="$home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
+  VELA_CONTENT_SERVER_HOST="127.0.0.1:$port" VELA_PUBLISHER_KEY="$work/keys/public.pem"
+  VELA_ANALYTICS_ENDPOINT="http://127.0.0.1:$events_port/event"
+  VELA_ANALYTICS_APP_KEY=demo VELA_ANALYTICS_SECRET=demo)
+
+if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+  say "Running the launcher: tick the agreement and press 立即下载; close it when done"
+  echo "  it installs into $install (the default folder, \$HOME/Games, for a demo home)"
+  env "${launcher_env[@]}" build/bin/VelaLauncher.exe || true
+else
+  say "No display: running the launcher on a private X server"
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+  pids+=("$!")
+  exec 3>&-
+  for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+  export DISPLAY=:$(head -n1 "$work/display")
+  xcompmgr &
+  pids+=("$!")
+  env "${launcher_env[@]}" build/bin/VelaLauncher.exe 2>"$work/launcher.err" &
+  launcher_pid=$!
+  pids+=("$launcher_pid")
+  window=""
+  for _ in $(seq 1 200); do
+    window=$(xdotool search --onlyvisible --name '^Orbis岚烬下载器$' 2>/dev/null | head -n1 || true)
+    [[ -n $window ]] && break
+    sleep 0.05
+  done
+  [[ -n $window ]] || { echo "  the launcher did not show its window:"; cat "$work/launcher.err"; exit 1; }
+  press() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.2; xdotool click 1; sleep 0.3; }
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "  ticking the agreement and pressing download now"
+  press 738 502
+  press 820 450
+  for _ in $(seq 1 1200); do [[ -s $install/installer_started.txt ]] && break; sleep 0.1; done
+  sleep 1
+  build/demo/screen_shot build/demo/launcher_finished.png 1024 768
+  echo "  the finished window: build/demo/launcher_finished.png"
+fi
+
+say "What happened"
+if [[ -s $install/installer_started.txt ]]; then
+  echo "  the launcher started the signed installer $(wc -l < "$install/installer_started.txt") time(s)"
+else
+  echo "  the installer did not start"
+fi
+count=0
+while IFS= read -r file; do
+  cmp -s "$work/build/$file" "$install/${file,,}" || { echo "  $file differs from the build"; exit 1; }
+  count=$((count + 1))
+done < <(cd "$work/build" && find . -type f | sed 's|^\./||')
+echo "  all $count files of the build are in $install (names in lower case)"
+echo "  usage events, in order:"
+sed 's/^/    /' "$work/events.log"
