@@ -280,6 +280,20 @@ TEST_F(UpdaterRun, AnUnsignedClientIsNotStarted) {
     EXPECT_FALSE(fs::exists(folder_.file("client_args.txt")));
 }
 
+// The platform hands the updater one command line, which it passes on: on
+// Linux that is one argument; under Wine, Wine writes it from the arguments,
+// quoting each as Windows programs expect.
+TEST_F(UpdaterRun, QuotedParametersReachTheClientWhole) {
+    const std::vector<std::string> parameters =
+        testingWindowsBuild() ? std::vector<std::string>{"two words", "say\"hi\"", "x"}
+                              : std::vector<std::string>{"\"two words\" \"say\\\"hi\\\"\" x"};
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+
+    EXPECT_EQ(run(parameters).status, 0);
+    EXPECT_EQ(clientArguments(), "two words\nsay\"hi\"\nx\n");
+}
+
 TEST_F(UpdaterRun, ASecondInstanceIsRefusedUntilTheFirstHasSucceeded) {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     auto first = platform::acquireSingleInstance(kInstanceMutexName);
@@ -307,17 +321,21 @@ TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
     useServer(server.hostPort());
 
     EXPECT_EQ(run({}).status, 0);
+    // Where a running program's file cannot be replaced, a script does it
+    // once the updater has ended.
+    for (int i = 0; i < 300 && fs::exists(folder_.file(kUpdateScriptName)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(fs::exists(folder_.file(kUpdateScriptName)));
     EXPECT_TRUE(TempDir::read(folder_.file(kOwnProgramName)) == delivered);
     EXPECT_EQ(::access(folder_.file(kOwnProgramName).c_str(), X_OK), 0);
     EXPECT_FALSE(fs::exists(folder_.file("velaupdatenew.exe")));
-    EXPECT_FALSE(fs::exists(folder_.file(kUpdateScriptName)));
 }
 
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
     // A copy of the signed client delivered as the replacement updater.
     version_.add("updater", "VelaUpdateNew.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     const std::string before = TempDir::read(folder_.file(kOwnProgramName));
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
@@ -330,8 +348,7 @@ TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
 TEST_F(UpdaterRun, WithSignedMetadataASignedChannelUpdatesAndItsSerialIsKept) {
     const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     ScriptedServer server(
         signedRun(configSignature(12, later), version_.manifest(), manifestSignature(12, later)));
     useServer(server.hostPort(), true);
@@ -399,8 +416,7 @@ TEST_F(UpdaterRun, WithSignedMetadataAClientOtherThanTheManifestListsIsNotStarte
     fs::remove(folder_.file(kClientProgramName));
     // Signed by the publisher, but not the bytes the signed manifest lists.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     std::vector<ServerScript> scripts =
         signedRun(configSignature(1, later), version_.manifest(), manifestSignature(1, later));
     scripts.pop_back();
