@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
 # Debian, then liblzma, cJSON and OpenSSL's libcrypto built for Windows from
-# Debian's source packages. GoogleTest comes from the source that
-# libgtest-dev ships. Everything lands in build-windows/ and is kept there:
-# a second run finds each library's stamp and builds nothing.
+# Debian's source packages. GoogleTest, for the x86_64 tests only, comes from
+# the source that libgtest-dev ships. The libraries are kept outside the work
+# tree, so that a fresh clone (CI's) builds none of them again:
+# $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
+# version of this script and of the compilers; build-windows/ARCH/deps links
+# to it. A second run finds each library's stamp and builds nothing.
 #   scripts/setup-windows.sh [x86_64|i686]...   (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,9 +30,13 @@ arches=("$@")
 if ((${#arches[@]} == 0)); then arches=(x86_64 i686); fi
 
 top=$root/build-windows
-sources=$top/sources
+cache=${VELA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vela-windows}
+sources=$cache/sources
 jobs=$(nproc)
 mkdir -p "$sources"
+# Raise recipe when a build below changes; a new compiler counts as well.
+recipe=1-$( (cat "$root"/cmake/toolchains/*.cmake; x86_64-w64-mingw32-gcc-posix --version) |
+  sha256sum | cut -c1-12)
 
 # Debian's source packages through a private sources list: nothing under
 # /etc or /var/lib/apt changes. Only the upstream tarball is used.
@@ -132,11 +139,17 @@ link_rapidxml() {
 }
 
 for arch in "${arches[@]}"; do
-  prefix=$top/$arch/deps
+  prefix=$cache/$recipe/$arch
   work=$top/$arch/deps-work
   mkdir -p "$prefix" "$work"
+  # A deps folder of its own is from before the cache moved out.
+  [[ -L $top/$arch/deps || ! -e $top/$arch/deps ]] || rm -rf "$top/$arch/deps"
+  ln -sfn "$prefix" "$top/$arch/deps"
   link_rapidxml "$prefix"
-  for library in lzma cjson openssl gtest; do
+  libraries=(lzma cjson openssl)
+  # The tests run on the x86_64 build only.
+  if [[ $arch == x86_64 ]]; then libraries+=(gtest); fi
+  for library in "${libraries[@]}"; do
     stamp=$prefix/.$library-built
     [[ -e $stamp ]] && continue
     case $library in
