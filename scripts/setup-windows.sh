@@ -13,17 +13,23 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 
-packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64)
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 locales)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 if ((${#missing[@]})); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Wine runs the tests with the GBK code page (scripts/wine-run.sh), which it
+# takes from the zh_CN.UTF-8 locale; without that locale it cannot name
+# files in Chinese on the Linux side.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
 arches=("$@")

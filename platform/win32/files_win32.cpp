@@ -214,7 +214,15 @@ std::optional<std::string> canonicalPath(const std::string& path) {
     if (buffer.compare(0, longPrefix.size(), longPrefix) == 0) {
         buffer.erase(0, longPrefix.size());
     }
-    return narrow(buffer);
+    // '/' between the parts, as on Linux: callers compare canonical paths
+    // by prefix with a '/' appended.
+    std::string canonical = narrow(buffer);
+    for (char& c : canonical) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return canonical;
 }
 
 std::string executablePath() {

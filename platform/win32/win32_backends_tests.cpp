@@ -143,7 +143,7 @@ TEST(Win32Files, UniqueFoldersAndCanonicalPaths) {
     ASSERT_TRUE(canonical);
     EXPECT_EQ(platform::canonicalPath(*first), canonical);
     EXPECT_EQ(canonical->find(".."), std::string::npos) << *canonical;
-    EXPECT_EQ(canonical->find('/'), std::string::npos) << *canonical;
+    EXPECT_EQ(canonical->find('\\'), std::string::npos) << *canonical;
     EXPECT_FALSE(platform::canonicalPath(dir.file("none")));
 }
 
