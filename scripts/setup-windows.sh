@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
 # Debian, then liblzma, cJSON and OpenSSL's libcrypto built for Windows from
-# Debian's source packages. GoogleTest, for the x86_64 tests only, comes from
-# the source that libgtest-dev ships. The libraries are kept outside the work
+# Debian's source packages. GoogleTest comes from the source that
+# libgtest-dev ships. The libraries are kept outside the work
 # tree, so that a fresh clone (CI's) builds none of them again:
 # $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
 # version of this script and of the compilers; build-windows/ARCH/deps links
@@ -152,10 +152,9 @@ for arch in "${arches[@]}"; do
   [[ -L $top/$arch/deps || ! -e $top/$arch/deps ]] || rm -rf "$top/$arch/deps"
   ln -sfn "$prefix" "$top/$arch/deps"
   link_rapidxml "$prefix"
-  libraries=(lzma cjson openssl)
-  # The tests run on the x86_64 build only.
-  if [[ $arch == x86_64 ]]; then libraries+=(gtest); fi
-  for library in "${libraries[@]}"; do
+  # GoogleTest too: the build declares its test programs on both targets,
+  # though only the x86_64 ones are built and run.
+  for library in lzma cjson openssl gtest; do
     stamp=$prefix/.$library-built
     [[ -e $stamp ]] && continue
     case $library in

@@ -177,13 +177,7 @@ class UpdaterRun : public ::testing::Test {
         command.insert(command.end(), parameters.begin(), parameters.end());
         ChildProcess updater(command);
         const auto status = updater.wait(30000);
-        // Standard error is a text stream on Windows: its lines end in CR LF.
-        std::string errors = updater.errors();
-        for (size_t at = errors.find("\r\n"); at != std::string::npos;
-             at = errors.find("\r\n", at)) {
-            errors.erase(at, 1);
-        }
-        return {status.value_or(-1), errors, updater.output()};
+        return {status.value_or(-1), withLinuxLineEnds(updater.errors()), updater.output()};
     }
 
     // What the stand-in client was started with; it runs on its own after
