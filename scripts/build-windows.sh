@@ -51,7 +51,8 @@ if ((test)); then
   done
   cmake --build "$build" --target "${windows[@]}" vela_test_client
   if ((${#linux[@]})); then
-    [[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DVELA_WERROR=$werror >/dev/null
+    [[ -f build/build.ninja ]] ||
+      cmake -S . -B build -G Ninja -DVELA_WERROR=$werror "${launcher[@]}" >/dev/null
     cmake --build build --target "${linux[@]}"
   fi
   failed=0 passed_cases=0 failed_cases=0
