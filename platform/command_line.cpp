@@ -93,6 +93,13 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     return arguments;
 }
 
+std::string parametersAfterProgram(const std::string& commandLine) {
+    std::string program;
+    const size_t at =
+        skipBlanks(commandLine, readProgramToken(commandLine, skipBlanks(commandLine, 0), program));
+    return commandLine.substr(at);
+}
+
 std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
     std::vector<std::string> arguments = splitCommandLine(commandLine);
     if (!arguments.empty()) {

@@ -13,6 +13,11 @@ namespace platform {
 // n and a literal quote, "" inside quotes is a literal quote.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
+// What follows the program's name on a command line, from the first
+// character after the blanks behind it, unchanged: the parameter string that
+// a Windows program is handed, quotes and all.
+std::string parametersAfterProgram(const std::string& commandLine);
+
 // The arguments of a command line, the first made the path of the program file
 // to start: '\' becomes '/', and a bare name is looked for beside the running
 // program first (in any letter case, as Windows would find it), then left to

@@ -41,6 +41,24 @@ TEST(CommandLine, SplitsLikeTheWindowsRuntime) {
     }
 }
 
+TEST(CommandLine, TheParametersAreEverythingAfterTheProgramUnchanged) {
+    const struct {
+        const char* name;
+        const char* line;
+        const char* parameters;
+    } cases[] = {
+        {"none", "VelaUpdate.exe", ""},
+        {"blanks after the program only", "VelaUpdate.exe  \t", ""},
+        {"quotes kept", "VelaUpdate.exe \"two words\" say\\\"hi\\\"",
+         "\"two words\" say\\\"hi\\\""},
+        {"quoted program with blanks", "\"C:\\Program Files\\VelaUpdate.exe\" ID=7 x", "ID=7 x"},
+        {"inner and trailing blanks kept", "p  a  b ", "a  b "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::parametersAfterProgram(c.line), c.parameters) << c.name;
+    }
+}
+
 std::string upper(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

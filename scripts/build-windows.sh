@@ -8,6 +8,9 @@
 # this kernel cannot run 32-bit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths inside the tree count relative for ccache, so a fresh clone in
+# another folder (CI's) still finds the objects of an earlier build.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 test=0
 while (($#)); do
@@ -48,20 +51,33 @@ if ((test)); then
   done
   cmake --build "$build" --target "${windows[@]}" vela_test_client
   if ((${#linux[@]})); then
-    [[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DVELA_WERROR=$werror >/dev/null
+    [[ -f build/build.ninja ]] ||
+      cmake -S . -B build -G Ninja -DVELA_WERROR=$werror "${launcher[@]}" >/dev/null
     cmake --build build --target "${linux[@]}"
   fi
-  failed=0
+  failed=0 passed_cases=0 failed_cases=0
+  report=$(mktemp)
+  trap 'rm -f "$report"' EXIT
+  # count WORD: the number of GoogleTest's closing "[  WORD  ] N tests" line.
+  count() {
+    local n
+    n=$(sed -n "s/^\\[  $1  \\] \\([0-9]*\\) test.*/\\1/p" "$report" | tail -1)
+    echo "${n:-0}"
+  }
   for line in "${lines[@]}"; do
     read -r program filter <<<"$line"
     echo "build-windows: $program under Wine"
     if [[ $program == linux/* ]]; then
-      VELA_WINDOWS_BUILD=$PWD/$build "build/tests/${program#linux/}" --gtest_brief=1 \
-        ${filter:+"--gtest_filter=$filter"} || failed=1
+      run=(env VELA_WINDOWS_BUILD="$PWD/$build" "build/tests/${program#linux/}")
     else
-      bash scripts/wine-run.sh "$build/tests/$program.exe" --gtest_brief=1 \
-        ${filter:+"--gtest_filter=$filter"} || failed=1
+      run=(bash scripts/wine-run.sh "$build/tests/$program.exe")
     fi
+    "${run[@]}" --gtest_brief=1 ${filter:+"--gtest_filter=$filter"} | tee "$report" || failed=1
+    passed_cases=$((passed_cases + $(count PASSED)))
+    failed_cases=$((failed_cases + $(count FAILED)))
   done
+  echo "build-windows: $SECONDS s"
+  echo "Wine: $passed_cases passed, $failed_cases failed"
   exit $failed
 fi
+echo "build-windows: $SECONDS s"

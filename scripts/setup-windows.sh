@@ -2,34 +2,47 @@
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
 # Debian, then liblzma, cJSON and OpenSSL's libcrypto built for Windows from
 # Debian's source packages. GoogleTest comes from the source that
-# libgtest-dev ships. Everything lands in build-windows/ and is kept there:
-# a second run finds each library's stamp and builds nothing.
+# libgtest-dev ships. The libraries are kept outside the work
+# tree, so that a fresh clone (CI's) builds none of them again:
+# $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
+# version of this script and of the compilers; build-windows/ARCH/deps links
+# to it. A second run finds each library's stamp and builds nothing.
 #   scripts/setup-windows.sh [x86_64|i686]...   (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 
-packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64)
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 locales)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 if ((${#missing[@]})); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Wine runs the tests with the GBK code page (scripts/wine-run.sh), which it
+# takes from the zh_CN.UTF-8 locale; without that locale it cannot name
+# files in Chinese on the Linux side.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
 arches=("$@")
 if ((${#arches[@]} == 0)); then arches=(x86_64 i686); fi
 
 top=$root/build-windows
-sources=$top/sources
+cache=${VELA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vela-windows}
+sources=$cache/sources
 jobs=$(nproc)
 mkdir -p "$sources"
+# Raise recipe when a build below changes; a new compiler counts as well.
+recipe=1-$( (cat "$root"/cmake/toolchains/*.cmake; x86_64-w64-mingw32-gcc-posix --version) |
+  sha256sum | cut -c1-12)
 
 # Debian's source packages through a private sources list: nothing under
 # /etc or /var/lib/apt changes. Only the upstream tarball is used.
@@ -132,10 +145,15 @@ link_rapidxml() {
 }
 
 for arch in "${arches[@]}"; do
-  prefix=$top/$arch/deps
+  prefix=$cache/$recipe/$arch
   work=$top/$arch/deps-work
   mkdir -p "$prefix" "$work"
+  # A deps folder of its own is from before the cache moved out.
+  [[ -L $top/$arch/deps || ! -e $top/$arch/deps ]] || rm -rf "$top/$arch/deps"
+  ln -sfn "$prefix" "$top/$arch/deps"
   link_rapidxml "$prefix"
+  # GoogleTest too: the build declares its test programs on both targets,
+  # though only the x86_64 ones are built and run.
   for library in lzma cjson openssl gtest; do
     stamp=$prefix/.$library-built
     [[ -e $stamp ]] && continue

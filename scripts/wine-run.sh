@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows x86_64 program under Wine in the build's own Wine prefix
 # (build-windows/wine, made on first use), quietly and without the .NET and
-# Gecko installers that a new prefix would otherwise offer.
+# Gecko installers that a new prefix would otherwise offer. Programs see the
+# code page of the players' systems, GBK (936), so that Chinese folder names
+# are tested as they occur there; Wine takes it from LC_ALL, and needs no
+# installed locale for it. VELA_WINE_LOCALE=C.UTF-8 gives Wine's default.
 #   scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,4 +12,5 @@ export WINEPREFIX=${WINEPREFIX:-$here/build-windows/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 mkdir -p "$WINEPREFIX"
-exec /usr/lib/wine/wine64 "$@"
+# Through env: bash itself would warn about a locale that is not installed.
+exec env LC_ALL="${VELA_WINE_LOCALE:-zh_CN.UTF-8}" /usr/lib/wine/wine64 "$@"

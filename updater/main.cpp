@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "base/paths.h"
+#include "platform/command_line.h"
 #include "platform/display.h"
 #include "platform/native_desktop.h"
+#include "platform/own_command_line.h"
 #include "updater/updater_constants.h"
 #include "updater/updater_entry.h"
 #include "updater/updater_help.h"
@@ -23,5 +25,10 @@ int main(int argc, char** argv) {
     if (!desktop) {
         desktop = platform::createHeadlessDesktop();
     }
-    return runUpdater(*desktop, road, programFolder(), parameterString(argc, argv));
+    // Where the system hands over one command line, its parameters pass on
+    // to the client unchanged, quotes included.
+    const std::optional<std::string> commandLine = platform::ownCommandLine();
+    const std::string startParam =
+        commandLine ? platform::parametersAfterProgram(*commandLine) : parameterString(argc, argv);
+    return runUpdater(*desktop, road, programFolder(), startParam);
 }

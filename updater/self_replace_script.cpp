@@ -1,10 +1,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "base/log.h"
-#include "platform/code_signature.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "updater/delivered_updater.h"
 #include "updater/self_replace.h"
 #include "updater/update_script.h"
 #include "updater/updater_constants.h"
@@ -19,13 +18,11 @@ struct FileClose {
 
 }  // namespace
 
-bool replaceSelf(const std::string& updaterFolder, const std::string& publisherKey) {
-    const std::string delivered = updaterFolder + kNewProgramName;
-    if (!platform::fileSizeOf(delivered)) {
-        return false;
-    }
-    if (!platform::verifyCodeSignature(delivered, publisherKey)) {
-        logError(MAIN, "Program %s not put in place: no valid signature", delivered.c_str());
+bool replaceSelf(const std::string& updaterFolder, const std::string& publisherKey,
+                 const std::vector<FileItem>* signedManifest) {
+    const std::optional<std::string> delivered =
+        trustedDeliveredUpdater(updaterFolder, publisherKey, signedManifest);
+    if (!delivered) {
         return false;
     }
     const std::string own = updaterFolder + kOwnProgramName;
@@ -35,7 +32,7 @@ bool replaceSelf(const std::string& updaterFolder, const std::string& publisherK
             std::fopen(platform::nativePath(script).c_str(), "wb"));
         if (file) {
             const std::string text =
-                buildUpdateScript(platform::nativePath(own), platform::nativePath(delivered),
+                buildUpdateScript(platform::nativePath(own), platform::nativePath(*delivered),
                                   platform::nativePath(script));
             std::fwrite(text.data(), 1, text.size(), file.get());
         }

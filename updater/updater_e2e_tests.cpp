@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "base/md5.h"
+#include "base/text.h"
 #include "engine/channel_signature.h"
 #include "engine/engine_test_support.h"
 #include "engine/manifest_writer.h"
@@ -68,6 +70,17 @@ class Version {
     std::vector<FileItem> items_;
     std::vector<std::string> served_;
 };
+
+// A path of this machine as the program under test names it: under Wine, on
+// drive Z: with '\' between the parts.
+std::string programsView(const std::string& path) {
+    if (!testingWindowsBuild()) {
+        return path;
+    }
+    std::string view = "Z:" + path;
+    std::replace(view.begin(), view.end(), '/', '\\');
+    return view;
+}
 
 std::string requestLine(const std::string& received) {
     return received.substr(0, received.find("\r\n"));
@@ -159,25 +172,25 @@ class UpdaterRun : public ::testing::Test {
             command.insert(command.end(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
         }
         command.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
-        const std::vector<std::string> program = programCommand(folder_.file(kOwnProgramName));
+        const std::vector<std::string> program = programCommand(place_ + kOwnProgramName);
         command.insert(command.end(), program.begin(), program.end());
         command.insert(command.end(), parameters.begin(), parameters.end());
         ChildProcess updater(command);
         const auto status = updater.wait(30000);
-        return {status.value_or(-1), updater.errors(), updater.output()};
+        return {status.value_or(-1), withLinuxLineEnds(updater.errors()), updater.output()};
     }
 
     // What the stand-in client was started with; it runs on its own after
     // the updater has gone.
     std::string clientArguments() const {
-        const std::string record = folder_.file("client_args.txt");
+        const std::string record = place_ + "client_args.txt";
         for (int i = 0; i < 300 && !fs::exists(record); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return fs::exists(record) ? TempDir::read(record) : "(not started)";
     }
 
-    std::string log() const { return TempDir::read(folder_.file(kLogFileName)); }
+    std::string log() const { return TempDir::read(place_ + kLogFileName); }
 
     static int countOf(const std::string& text, const std::string& piece) {
         int count = 0;
@@ -188,11 +201,31 @@ class UpdaterRun : public ::testing::Test {
     }
 
     void expectInstalled() const {
-        EXPECT_EQ(TempDir::read(folder_.file("data/readme.txt")), "read me\n");
-        EXPECT_TRUE(TempDir::read(folder_.file("table.bin")) == std::string(3000, 'x') + "end");
+        EXPECT_EQ(TempDir::read(place_ + "data/readme.txt"), "read me\n");
+        EXPECT_TRUE(TempDir::read(place_ + "table.bin") == std::string(3000, 'x') + "end");
+    }
+
+    // Moves the updater, the client and the settings into a sub-folder of
+    // the given name, where the run then takes place.
+    void moveInto(const std::string& name) {
+        place_ = folder_.file(name) + "/";
+        fs::create_directory(place_);
+        for (const char* file : {kOwnProgramName, kClientProgramName, "settings.ini"}) {
+            fs::rename(folder_.file(file), place_ + file);
+        }
+    }
+
+    // Waits until the script that puts a delivered updater in place, where
+    // one is needed, has ended and removed itself.
+    void waitForReplacementScript() const {
+        for (int i = 0; i < 300 && fs::exists(place_ + kUpdateScriptName); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_FALSE(fs::exists(place_ + kUpdateScriptName));
     }
 
     TempDir folder_;
+    std::string place_ = folder_.path() + "/";
     TempDir runtime_;
     Version version_;
 };
@@ -217,9 +250,12 @@ TEST_F(UpdaterRun, InstallsIntoAnEmptyFolderThenStartsTheClientWithTheParameters
     EXPECT_EQ(countOf(log(), "MAIN(ERR): PARAM: ID=7,Key=*** pid=0\r\n"), 1);
     EXPECT_EQ(countOf(log(), "MAIN(ERR): New Param: ID=7,Key=*** pid=0\r\n"), 1);
     EXPECT_EQ(countOf(log(), "abc"), 0);
+    // Under Wine the file's access list is not kept (platform_win32_tests).
     struct stat logFile {};
     ASSERT_EQ(::stat(folder_.file(kLogFileName).c_str(), &logFile), 0);
-    EXPECT_EQ(logFile.st_mode & 0777, 0600u);
+    if (!testingWindowsBuild()) {
+        EXPECT_EQ(logFile.st_mode & 0777, 0600u);
+    }
 }
 
 TEST_F(UpdaterRun, NothingToDoFetchesOnlyTheConfigurationAndTheManifest) {
@@ -280,6 +316,20 @@ TEST_F(UpdaterRun, AnUnsignedClientIsNotStarted) {
     EXPECT_FALSE(fs::exists(folder_.file("client_args.txt")));
 }
 
+// The platform hands the updater one command line, which it passes on: on
+// Linux that is one argument; under Wine, Wine writes it from the arguments,
+// quoting each as Windows programs expect.
+TEST_F(UpdaterRun, QuotedParametersReachTheClientWhole) {
+    const std::vector<std::string> parameters =
+        testingWindowsBuild() ? std::vector<std::string>{"two words", "say\"hi\"", "x"}
+                              : std::vector<std::string>{"\"two words\" \"say\\\"hi\\\"\" x"};
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+
+    EXPECT_EQ(run(parameters).status, 0);
+    EXPECT_EQ(clientArguments(), "two words\nsay\"hi\"\nx\n");
+}
+
 TEST_F(UpdaterRun, ASecondInstanceIsRefusedUntilTheFirstHasSucceeded) {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     auto first = platform::acquireSingleInstance(kInstanceMutexName);
@@ -307,31 +357,49 @@ TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
     useServer(server.hostPort());
 
     EXPECT_EQ(run({}).status, 0);
+    waitForReplacementScript();
     EXPECT_TRUE(TempDir::read(folder_.file(kOwnProgramName)) == delivered);
     EXPECT_EQ(::access(folder_.file(kOwnProgramName).c_str(), X_OK), 0);
     EXPECT_FALSE(fs::exists(folder_.file("velaupdatenew.exe")));
-    EXPECT_FALSE(fs::exists(folder_.file(kUpdateScriptName)));
+}
+
+// Every path of the run, the replacement script's included, holds the
+// folder's name whole.
+TEST_F(UpdaterRun, AFolderNamedInChineseWithBlanksIsUpdatedAndItsUpdaterReplaced) {
+    const std::string delivered =
+        TestPublisher::instance().signedBytes(testClient(), kNewProgramName);
+    version_.add("updater", "VelaUpdateNew.exe", "", delivered, "raw");
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+    moveInto("岚烬 游戏 (测试)");
+
+    EXPECT_EQ(run({"two words"}).status, 0);
+    waitForReplacementScript();
+    expectInstalled();
+    EXPECT_TRUE(TempDir::read(place_ + kOwnProgramName) == delivered);
+    EXPECT_EQ(clientArguments(), testingWindowsBuild() ? "two words\n" : "two\nwords\n");
 }
 
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
     // A copy of the signed client delivered as the replacement updater.
     version_.add("updater", "VelaUpdateNew.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     const std::string before = TempDir::read(folder_.file(kOwnProgramName));
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
 
     EXPECT_EQ(run({}).status, 0);
     EXPECT_TRUE(TempDir::read(folder_.file(kOwnProgramName)) == before);
-    EXPECT_EQ(countOf(log(), "velaupdatenew.exe not put in place: no valid signature"), 1);
+    // Windows finds the file by the name asked for, in whatever case it has.
+    std::string told = log();
+    toLowerInPlace(told);
+    EXPECT_EQ(countOf(told, "velaupdatenew.exe not put in place: no valid signature"), 1);
 }
 
 TEST_F(UpdaterRun, WithSignedMetadataASignedChannelUpdatesAndItsSerialIsKept) {
     const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     ScriptedServer server(
         signedRun(configSignature(12, later), version_.manifest(), manifestSignature(12, later)));
     useServer(server.hostPort(), true);
@@ -399,8 +467,7 @@ TEST_F(UpdaterRun, WithSignedMetadataAClientOtherThanTheManifestListsIsNotStarte
     fs::remove(folder_.file(kClientProgramName));
     // Signed by the publisher, but not the bytes the signed manifest lists.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     std::vector<ServerScript> scripts =
         signedRun(configSignature(1, later), version_.manifest(), manifestSignature(1, later));
     scripts.pop_back();
@@ -457,15 +524,16 @@ TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
     };
     ScriptedServer server({});
     const std::string ini = folder_.file("settings.ini");
+    const std::string shown = programsView(ini);
     const Case cases[] = {
         {"no settings file", "",
-         "VelaUpdate: no settings file " + ini +
+         "VelaUpdate: no settings file " + shown +
              " (it names content_server_host and publisher_key; see VelaUpdate.exe --help)\n"},
         {"no host", "[deployment]\nnews_page_url=http://example.invalid/\n",
-         "VelaUpdate: " + ini + ": content_server_host is not set in [deployment]\n"},
+         "VelaUpdate: " + shown + ": content_server_host is not set in [deployment]\n"},
         {"a key that is no key",
          "[deployment]\ncontent_server_host=" + server.hostPort() + "\npublisher_key=" + ini + "\n",
-         "VelaUpdate: " + ini + ": publisher_key " + ini + ": not an Ed25519 public key\n"},
+         "VelaUpdate: " + shown + ": publisher_key " + ini + ": not an Ed25519 public key\n"},
     };
     for (const Case& c : cases) {
         fs::remove(ini);
@@ -474,7 +542,9 @@ TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
         }
         const auto started = std::chrono::steady_clock::now();
         const Outcome outcome = run({});
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.name;
+        // Under Wine the start of the program alone takes seconds.
+        const auto atOnce = std::chrono::seconds(testingWindowsBuild() ? 10 : 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, atOnce) << c.name;
         EXPECT_EQ(outcome.status, 1) << c.name;
         EXPECT_EQ(outcome.errors, c.said) << c.name;
         EXPECT_FALSE(fs::exists(folder_.file(kLogFileName))) << c.name;

@@ -2,6 +2,7 @@
 # build. The signature format and its OpenSSL code are shared with Linux;
 # only the file mapping and a few descriptor calls under it differ.
 add_library(vela_platform STATIC
+  code_signature_statement.cpp
   command_line.cpp
   open_url.cpp
   page_key_filter.cpp
@@ -9,7 +10,10 @@ add_library(vela_platform STATIC
   posix/code_signing_openssl.cpp
   posix/embedded_signature.cpp
   posix/openssl_keys.cpp
+  posix/publisher_key_openssl.cpp
   signed_start.cpp
+  win32/captured_output_win32.cpp
+  win32/child_process.cpp
   win32/command_line_quoting.cpp
   win32/display_win32.cpp
   win32/dynamic_library_win32.cpp
@@ -17,6 +21,8 @@ add_library(vela_platform STATIC
   win32/files_win32.cpp
   win32/local_time_win32.cpp
   win32/mapped_file_win32.cpp
+  win32/own_command_line_win32.cpp
+  win32/owner_only_file_win32.cpp
   win32/process_win32.cpp
   win32/replace_file_win32.cpp
   win32/single_instance_win32.cpp

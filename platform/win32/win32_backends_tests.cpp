@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h first: the ACL header needs its types.
+#include <aclapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/captured_output.h"
 #include "platform/command_line.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/owner_only_file.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
 #include "platform/win32/command_line_quoting.h"
@@ -66,6 +72,158 @@ TEST(Win32Files, ExecutablePathNamesThisProgram) {
     const std::string path = platform::executablePath();
     EXPECT_NE(path.find("platform_win32_tests"), std::string::npos) << path;
     EXPECT_TRUE(platform::fileSizeOf(path));
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Win32Files, EntriesAreToldApartAndTreesRemoved) {
+    TempDir dir;
+    dir.write("tree/a.txt", "a");
+    dir.write("tree/sub/b.txt", "b");
+    using platform::EntryKind;
+    EXPECT_EQ(platform::entryKind(dir.file("tree")), EntryKind::kDirectory);
+    EXPECT_EQ(platform::entryKind(dir.file("tree/a.txt")), EntryKind::kFile);
+    EXPECT_EQ(platform::entryKind(dir.file("none")), EntryKind::kMissing);
+    EXPECT_EQ(sorted(*platform::folderEntries(dir.file("tree"))),
+              (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_FALSE(platform::folderEntries(dir.file("none")));
+    EXPECT_TRUE(platform::removeTree(dir.file("tree")));
+    EXPECT_EQ(platform::entryKind(dir.file("tree")), EntryKind::kMissing);
+}
+
+// A link inside a tree goes with the tree; what it points at stays.
+TEST(Win32Files, LinksAreRemovedNotFollowed) {
+    TempDir dir;
+    const std::string outside = dir.write("outside/kept.txt", "kept");
+    dir.write("tree/a.txt", "a");
+    const std::string link = dir.file("tree/link");
+    ::CreateSymbolicLinkW(platform::win32::widen(platform::nativePath(link)).c_str(),
+                          platform::win32::widen(platform::nativePath(dir.file("outside"))).c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY);
+    if (platform::folderEntries(dir.file("tree"))->size() != 2) {
+        GTEST_SKIP() << "the system made no link (Wine reports one made and stores none)";
+    }
+    EXPECT_EQ(platform::entryKind(link), platform::EntryKind::kLink);
+    EXPECT_TRUE(platform::removeTree(dir.file("tree")));
+    EXPECT_EQ(TempDir::read(outside), "kept");
+}
+
+TEST(Win32Files, NewFilesRenamesAndRemovals) {
+    TempDir dir;
+    const std::string path = dir.file("new.part");
+    FILE* file = platform::createNewFile(path);
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    EXPECT_TRUE(platform::flushToDisk(file));
+    std::fclose(file);
+    EXPECT_EQ(platform::createNewFile(path), nullptr) << "an existing file is not created again";
+
+    const std::string target = dir.write("Data.pak", "old");
+    EXPECT_TRUE(platform::renameEntry(path, target));
+    EXPECT_EQ(TempDir::read(target), "new");
+    EXPECT_EQ(platform::entryKind(path), platform::EntryKind::kMissing);
+    EXPECT_TRUE(platform::removeEntry(target));
+    EXPECT_FALSE(platform::removeEntry(target));
+}
+
+TEST(Win32Files, UniqueFoldersAndCanonicalPaths) {
+    TempDir dir;
+    const auto first = platform::makeUniqueFolder(dir.file("work-"));
+    const auto second = platform::makeUniqueFolder(dir.file("work-"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(platform::isDirectory(*first));
+
+    dir.write("sub/x", "");
+    const std::string name = first->substr(first->find_last_of("\\/") + 1);
+    const auto canonical = platform::canonicalPath(dir.file("sub/../" + name));
+    ASSERT_TRUE(canonical);
+    EXPECT_EQ(platform::canonicalPath(*first), canonical);
+    EXPECT_EQ(canonical->find(".."), std::string::npos) << *canonical;
+    EXPECT_EQ(canonical->find('\\'), std::string::npos) << *canonical;
+    EXPECT_FALSE(platform::canonicalPath(dir.file("none")));
+}
+
+struct SecurityFree {
+    void operator()(PSECURITY_DESCRIPTOR descriptor) const { ::LocalFree(descriptor); }
+};
+
+struct AccessList {
+    int entries = -1;
+    bool isProtected = false;
+};
+
+AccessList accessListOf(const std::string& path) {
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    AccessList list;
+    if (::GetNamedSecurityInfoW(platform::win32::widen(platform::nativePath(path)).c_str(),
+                                SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                nullptr, &descriptor) != ERROR_SUCCESS) {
+        return list;
+    }
+    std::unique_ptr<void, SecurityFree> owner(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    list.entries = acl ? acl->AceCount : 0;
+    list.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    return list;
+}
+
+// Whether the file system keeps an access list set on a file: an empty,
+// protected one must read back as such.
+bool accessListsAreKept(const std::string& path) {
+    ACL empty{};
+    ::InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+    std::wstring wide = platform::win32::widen(platform::nativePath(path));
+    ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &empty, nullptr);
+    const AccessList list = accessListOf(path);
+    return list.entries == 0 && list.isProtected;
+}
+
+TEST(Win32Files, OwnerOnlyFilesShutOthersOut) {
+    TempDir dir;
+    const std::string path = dir.write("log/update.log", "kept");
+    ASSERT_TRUE(platform::makeOwnerOnlyFile(path));
+    EXPECT_EQ(TempDir::read(path), "kept");
+    EXPECT_TRUE(platform::makeOwnerOnlyFile(dir.file("log/new.log")));
+    EXPECT_EQ(platform::fileSizeOf(dir.file("log/new.log")), 0u);
+    EXPECT_FALSE(platform::makeOwnerOnlyFile(dir.file("log")));
+
+    if (!accessListsAreKept(dir.write("probe", ""))) {
+        GTEST_SKIP() << "the system keeps no access lists (Wine accepts them and stores none)";
+    }
+    // The list is protected from the folder's and names the current user alone.
+    const AccessList list = accessListOf(path);
+    EXPECT_EQ(list.entries, 1);
+    EXPECT_TRUE(list.isProtected);
+}
+
+TEST(Win32Process, CapturedOutputIsKeptUpToTheLimit) {
+    const struct {
+        const char* name;
+        size_t maxBytes;
+        std::string output;
+        bool overflowed;
+    } cases[] = {
+        {"whole", 100, "one two\r\n", false},
+        {"cut", 3, "one", true},
+    };
+    for (const auto& c : cases) {
+        const platform::CapturedRun run =
+            platform::runAndCapture({"cmd.exe", "/c", "echo one two& exit 3"}, c.maxBytes);
+        ASSERT_TRUE(run.outcome.started) << c.name;
+        EXPECT_EQ(run.outcome.exitStatus, 3) << c.name;
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_EQ(run.overflowed, c.overflowed) << c.name;
+    }
+    EXPECT_FALSE(platform::runAndCapture({"none-such-program.exe"}, 10).outcome.started);
 }
 
 TEST(Win32Process, RunAndWaitGivesTheExitStatus) {

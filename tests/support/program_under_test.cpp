@@ -34,3 +34,13 @@ std::vector<std::string> programCommand(const std::string& file) {
     }
     return {VELA_WINE_RUNNER, file};
 }
+
+std::string withLinuxLineEnds(std::string text) {
+    if (!testingWindowsBuild()) {
+        return text;
+    }
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}

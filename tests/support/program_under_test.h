@@ -15,3 +15,7 @@ std::string programFile(const std::string& linuxProgram);
 // How to start a program file (perhaps a copy of programFile): on its own,
 // or under Wine.
 std::vector<std::string> programCommand(const std::string& file);
+
+// What the program under test wrote to a text stream, with line ends as on
+// Linux: a Windows program's text streams end lines in CR LF.
+std::string withLinuxLineEnds(std::string text);

@@ -8,5 +8,6 @@ ToolRun vela(const std::vector<std::string>& arguments) {
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildProcess child(command);
     auto status = child.wait(30000);
-    return {status.value_or(-1), child.output(), child.errors()};
+    return {status.value_or(-1), withLinuxLineEnds(child.output()),
+            withLinuxLineEnds(child.errors())};
 }

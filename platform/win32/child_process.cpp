@@ -1,0 +1,72 @@
+#include "platform/win32/child_process.h"
+
+#include "platform/win32/command_line_quoting.h"
+
+namespace platform::win32 {
+
+Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOA& startup,
+               bool inheritHandles) {
+    Started started;
+    if (arguments.empty()) {
+        started.error = ERROR_INVALID_PARAMETER;
+        return started;
+    }
+    std::string commandLine = joinCommandLine(arguments);
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, flags,
+                          nullptr, nullptr, &startup, &info)) {
+        started.error = ::GetLastError();
+        return started;
+    }
+    started.process.reset(info.hProcess);
+    started.thread.reset(info.hThread);
+    return started;
+}
+
+Handle openNul(DWORD access) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    return Handle(::CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                OPEN_EXISTING, 0, nullptr));
+}
+
+Started startQuiet(const std::vector<std::string>& arguments, HANDLE output, HANDLE errors) {
+    Handle input = openNul(GENERIC_READ);
+    HANDLE inherited[] = {input.get(), output, errors};
+    // The same handle twice in the list is refused.
+    const DWORD inheritedCount = output == errors ? 2 : 3;
+
+    SIZE_T attributeBytes = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeBytes);
+    std::vector<char> attributeBuffer(attributeBytes);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributeBytes)) {
+        Started failed;
+        failed.error = ::GetLastError();
+        return failed;
+    }
+    std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, decltype(&::DeleteProcThreadAttributeList)>
+        attributeOwner(attributes, &::DeleteProcThreadAttributeList);
+    ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                inheritedCount * sizeof(HANDLE), nullptr, nullptr);
+
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = errors;
+    startup.lpAttributeList = attributes;
+    return create(arguments, CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, startup.StartupInfo,
+                  true);
+}
+
+void waitForExit(const Started& started, ProcessOutcome& outcome) {
+    DWORD status = 0;
+    if (::WaitForSingleObject(started.process.get(), INFINITE) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(started.process.get(), &status)) {
+        outcome.exited = true;
+        outcome.exitStatus = static_cast<int>(status);
+    }
+}
+
+}  // namespace platform::win32
