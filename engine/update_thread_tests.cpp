@@ -54,6 +54,9 @@ class UpdateThreadTest : public ::testing::Test {
         engine.setWindow(&window);
         engine.setPublisherKey(TestPublisher::instance().publicKey());
         engine.setRetrySleepForTesting([](uint32_t) {});
+        // The scripted server answers connections in order, so most tests
+        // fetch one item after another.
+        engine.setParallelFetches(1);
     }
 
     // Runs the engine against a server that plays these replies to its
@@ -258,7 +261,8 @@ TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched
     EXPECT_EQ(engine.errorText(), "下载版本错误");
     EXPECT_EQ(log.count("install file item map err"), 1);
     EXPECT_EQ(TempDir::read(record()), recordBytes);
-    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
+    // The working folder is kept for the next run, with nothing of the item.
+    EXPECT_TRUE(fs::is_empty(dir.file(".vela-work")));
 }
 
 TEST_F(FullVersion, AFailedInstallationRecordsWhatIsInPlace) {
@@ -296,6 +300,7 @@ TEST_F(FullVersion, ContentsThatAreNotTheManifestsAreFetchedOnceMoreThenRefused)
         SCOPED_TRACE(name);
         TempDir root;
         UpdateThread fresh;
+        fresh.setParallelFetches(1);
         fresh.setLocalRoot(root.path());
         fresh.setWindow(&window);
         window.clear();
@@ -599,6 +604,7 @@ TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
         SCOPED_TRACE(c.name);
         TempDir root;
         UpdateThread fresh;
+        fresh.setParallelFetches(1);
         fresh.setLocalRoot(root.path());
         fresh.setWindow(&window);
         window.clear();
@@ -761,6 +767,7 @@ TEST_F(Variants, EveryVariantFailureIsReported) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateThread fresh;
+        fresh.setParallelFetches(1);
         fresh.setLocalRoot(dir.path());
         fresh.setWindow(&window);
         fresh.setVariantSupport(VariantSupport::kOn);
