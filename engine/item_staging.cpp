@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/item_contents.h"
+#include "net/http_response_head.h"
 #include "net/vhttp.h"
 #include "platform/files.h"
 
@@ -118,7 +119,9 @@ bool ItemStaging::restartAt(uint64_t offset, std::optional<uint64_t> length) {
     }
     // An earlier run's part continues only where the server still sends the
     // body of the same length it announced then.
-    if (offset != leftover_ || !length || !total_ || offset + *length != *total_) {
+    const std::optional<ContentRange> range =
+        parseContentRange(http_.responseHeader("Content-Range"));
+    if (offset != leftover_ || !length || !total_ || !range || range->total != *total_) {
         log(MAIN, ERR, "Item %s: the server's body changed, starting over", item_.name.c_str());
         return false;
     }
