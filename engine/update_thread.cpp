@@ -9,7 +9,9 @@
 
 #include "base/deployment_settings.h"
 #include "base/log.h"
+#include "base/md5.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/vfile.h"
 #include "engine/archive_extraction.h"
 #include "engine/archive_unpacking.h"
@@ -302,8 +304,9 @@ bool UpdateThread::plan(Run& run) {
         if (!remote.verdata.empty() && !chooseVariantOf(remote)) {
             return false;
         }
-        if (needsFetch(remote, local == localIndex_.end() ? nullptr : &localItems_[local->second],
-                       localRoot_)) {
+        const FileItem* localItem =
+            local == localIndex_.end() ? nullptr : &localItems_[local->second];
+        if (needsFetch(remote, localItem, localRoot_) && !isStoodInFor(remote, localItem)) {
             run.queue.push_back(remote);
             queued += static_cast<int64_t>(statedSize(remote).value_or(0));
         }
@@ -317,6 +320,16 @@ bool UpdateThread::plan(Run& run) {
         }
     }
     return true;
+}
+
+bool UpdateThread::isStoodInFor(const FileItem& remote, const FileItem* local) const {
+    std::string fileName = localFileName(remote);
+    std::string standIn = standInName_;
+    toLowerInPlace(fileName);
+    toLowerInPlace(standIn);
+    return local && !standIn.empty() && fileName == standIn && !remote.check.empty() &&
+           remote.version <= local->version && !fileExists(targetPath(localRoot_, remote)) &&
+           md5OfFile(standInPath_) == remote.check;
 }
 
 bool UpdateThread::chooseVariantOf(FileItem& item) {

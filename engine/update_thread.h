@@ -75,6 +75,14 @@ class UpdateThread : public ThreadIf {
         manifestTimeoutMs_ = milliseconds;
         itemTimeoutMs_ = milliseconds;
     }
+    // A delivered file that leaves its place once installed: a new updater,
+    // say, which is moved over the running one. While the file is missing,
+    // the file at standInPath counts in its place when its MD5 is the
+    // recorded item's check, so it is not fetched on every run.
+    void setStandIn(const std::string& fileName, const std::string& standInPath) {
+        standInName_ = fileName;
+        standInPath_ = standInPath;
+    }
     // How many items the last phase fetches at once, each on a connection of
     // its own; 1 fetches them one after another. The deployment settings'
     // parallel_fetches unless set.
@@ -138,6 +146,7 @@ class UpdateThread : public ThreadIf {
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
     bool chooseVariantOf(FileItem& item);
+    bool isStoodInFor(const FileItem& remote, const FileItem* local) const;
     bool loadVariantTable(const std::string& verdata);
     bool installLoadingPicture(Run& run);
     bool installArchives(Run& run);
@@ -181,6 +190,8 @@ class UpdateThread : public ThreadIf {
     std::string publisherKey_;
     bool requireSignedMetadata_;
     std::string extractorPath_;
+    std::string standInName_;
+    std::string standInPath_;
     uint32_t manifestAttempts_;
     uint32_t itemAttempts_;
     int32_t manifestTimeoutMs_;

@@ -663,6 +663,32 @@ TEST_F(Resume, AServerWhoseFileChangedMakesTheItemStartOver) {
     EXPECT_EQ(server->received(2).find("Range:"), std::string::npos);
 }
 
+TEST_F(UpdateThreadTest, ADeliveredUpdaterThatReplacedTheRunningOneCountsAsInstalled) {
+    const std::string program = "new updater program";
+    FileItem updater = item("updater", "VelaUpdateNew.exe");
+    updater.unzip = "raw";
+    updater.size = std::to_string(program.size());
+    updater.check = md5OfData(program.data(), program.size());
+    const std::string manifest = manifestOf({updater});
+    run({ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk(program))});
+    ASSERT_EQ(messages().back(), kDone);
+    // The updater moved the delivered file over itself.
+    TempDir running;
+    // Delivered files are named in lower case.
+    fs::rename(dir.file("velaupdatenew.exe"), running.file("VelaUpdate.exe"));
+    engine.setStandIn("VelaUpdateNew.exe", running.file("VelaUpdate.exe"));
+    window.clear();
+    run({ServerScript::reply(httpOk(manifest))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, {kUpdateDone, 0}}));
+    EXPECT_EQ(server->connectionCount(), 1);
+    // A running program of other bytes does not stand in.
+    running.write("VelaUpdate.exe", "an older updater");
+    window.clear();
+    run({ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk(program))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("velaupdatenew.exe")), program);
+}
+
 class Archives : public UpdateThreadTest {
   protected:
     static FileItem archive(const std::string& name, const std::string& file) {

@@ -8,15 +8,19 @@ uint64_t lineStep(const UpdateProgress& progress) {
 
 }  // namespace
 
-void TerminalProgress::show(const UpdateProgress& progress) {
+void TerminalProgress::show(const UpdateProgress& progress, const TransferStatus& fetch) {
     if (!progress.started()) {
         return;
     }
     if (style_ == Style::kRedrawnLine || !shown_ || lineStep(progress) != lastStep_) {
-        TransferStatus status;
-        status.item = "file " + std::to_string(progress.fileIndex) + " of " +
-                      std::to_string(progress.fileCount);
-        status.percent = static_cast<int32_t>(progress.filePercent);
+        TransferStatus status = fetch;
+        if (status.item.empty()) {
+            status.item = "file " + std::to_string(progress.fileIndex) + " of " +
+                          std::to_string(progress.fileCount);
+        }
+        if (status.bytesTotal == 0) {
+            status.percent = static_cast<int32_t>(progress.filePercent);
+        }
         write(status);
     }
     shown_ = true;

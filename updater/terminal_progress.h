@@ -19,8 +19,10 @@ class TerminalProgress {
         : style_(style), width_(width), write_(std::move(write)) {}
 
     // Redrawn at every change; plain lines only at a new file or a new
-    // quarter of one.
-    void show(const UpdateProgress& progress);
+    // quarter of one. The engine's readout of its fetches
+    // (UpdateThread::fetchStatus), when it names an item, is shown instead of
+    // the file's number: the item, its bytes, the rate and any retry.
+    void show(const UpdateProgress& progress, const TransferStatus& fetch = {});
     // A fetch failed and waits before attempt nextAttempt of attempts.
     void showRetry(const std::string& item, uint32_t nextAttempt, uint32_t attempts,
                    const std::string& cause, uint32_t pauseMs);

@@ -134,7 +134,7 @@ void UpdaterWindow::showProgress() {
     if (splash_) {
         splash_->show(progress_);
     } else {
-        terminalProgress_->show(progress_);
+        terminalProgress_->show(progress_, engine_.fetchStatus());
     }
 }
 
