@@ -850,6 +850,15 @@ TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {
     EXPECT_GE(log.count("install file item a err"), 3);
 }
 
+TEST_F(Archives, WithAttemptsSetAFailingArchiveIsGivenUpAfterThem) {
+    engine.setAttempts(2);
+    run({ServerScript::reply(httpOk(manifestOf({archive("a", "a.7z")}))),
+         ServerScript::reply(httpStatus(503, "Busy"))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, kFailed}));
+    EXPECT_EQ(server->connectionCount(), 3);
+    EXPECT_NE(engine.fetchFailureText().find("HTTP 503"), std::string::npos);
+}
+
 TEST_F(UpdateThreadTest, StopBreaksOffATransferThatWouldWaitSeconds) {
     server = std::make_unique<ScriptedServer>(
         Replies{ServerScript::reply(httpOk(manifestOf({item("a", "a")}))),
