@@ -12,7 +12,12 @@ void TerminalProgress::show(const UpdateProgress& progress, const TransferStatus
     if (!progress.started()) {
         return;
     }
-    if (style_ == Style::kRedrawnLine || !shown_ || lineStep(progress) != lastStep_) {
+    // A plain line also for each new retry, so a log shows what was waited for.
+    const std::string retry =
+        fetch.retryCause.empty() ? std::string() : fetch.item + " " + std::to_string(fetch.attempt);
+    const bool newRetry = !retry.empty() && retry != lastRetry_;
+    lastRetry_ = retry;
+    if (style_ == Style::kRedrawnLine || !shown_ || lineStep(progress) != lastStep_ || newRetry) {
         TransferStatus status = fetch;
         if (status.item.empty()) {
             status.item = "file " + std::to_string(progress.fileIndex) + " of " +
