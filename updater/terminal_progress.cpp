@@ -18,7 +18,11 @@ void TerminalProgress::show(const UpdateProgress& progress, const TransferStatus
     const bool newRetry = !retry.empty() && retry != lastRetry_;
     lastRetry_ = retry;
     if (style_ == Style::kRedrawnLine || !shown_ || lineStep(progress) != lastStep_ || newRetry) {
-        TransferStatus status = fetch;
+        // Plain lines follow the messages alone, so a log reads the same
+        // however the transfers happened to overlap; the readout adds its
+        // retries.
+        TransferStatus status =
+            style_ == Style::kRedrawnLine || newRetry ? fetch : TransferStatus{};
         if (status.item.empty()) {
             status.item = "file " + std::to_string(progress.fileIndex) + " of " +
                           std::to_string(progress.fileCount);

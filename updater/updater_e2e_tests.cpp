@@ -87,9 +87,11 @@ class UpdaterRun : public ::testing::Test {
         ::chmod(client.c_str(), 0755);
     }
 
+    // The scripted server answers connections in order, so items are fetched
+    // one after another.
     void useServer(const std::string& hostPort, bool signedMetadata = false) {
         folder_.write("settings.ini",
-                      "[deployment]\ncontent_server_host=" + hostPort +
+                      "[deployment]\nparallel_fetches = 1\ncontent_server_host=" + hostPort +
                           "\npublisher_key=" + TestPublisher::instance().publicKey() +
                           "\nnews_page_url=http://" + hostPort + kNewsPath +
                           (signedMetadata ? "\nrequire_signed_metadata = 1\n" : "\n"));
@@ -316,8 +318,7 @@ TEST_F(UpdaterRun, ADeliveredUpdaterTakesTheProgramsPlaceAfterTheRun) {
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
     // A copy of the signed client delivered as the replacement updater.
     version_.add("updater", "VelaUpdateNew.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     const std::string before = TempDir::read(folder_.file(kOwnProgramName));
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
@@ -330,8 +331,7 @@ TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
 TEST_F(UpdaterRun, WithSignedMetadataASignedChannelUpdatesAndItsSerialIsKept) {
     const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     ScriptedServer server(
         signedRun(configSignature(12, later), version_.manifest(), manifestSignature(12, later)));
     useServer(server.hostPort(), true);
@@ -399,8 +399,7 @@ TEST_F(UpdaterRun, WithSignedMetadataAClientOtherThanTheManifestListsIsNotStarte
     fs::remove(folder_.file(kClientProgramName));
     // Signed by the publisher, but not the bytes the signed manifest lists.
     version_.add("client", "VelaClient.exe", "",
-                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName),
-                 "raw");
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
     std::vector<ServerScript> scripts =
         signedRun(configSignature(1, later), version_.manifest(), manifestSignature(1, later));
     scripts.pop_back();
