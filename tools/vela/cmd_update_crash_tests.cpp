@@ -108,7 +108,14 @@ class Versions {
                       contents[version - 1][static_cast<size_t>(i)]);
         }
         EXPECT_EQ(readLocalRecord(root + "/s3ver.dat").size(), contents[0].size());
-        EXPECT_FALSE(fs::exists(root + "/.vela-work"));
+        // Nothing else is left behind: no working folder, no temporaries.
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) {
+                entries.push_back(fs::relative(entry.path(), root).string());
+            }
+        }
+        EXPECT_EQ(entries.size(), contents[0].size() + 2) << ::testing::PrintToString(entries);
     }
 
     TempDir site;
