@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Values that differ between deployments of the same build: hosts, the
@@ -19,6 +20,12 @@ struct DeploymentSettings {
     // require_signed_metadata = 1: channel configurations and manifests
     // need the publisher's signature (engine/channel_signature.h).
     bool requireSignedMetadata = false;
+    // parallel_fetches: how many items the update engine fetches at once in
+    // its last phase, 1 to kMaxParallelFetches; anything else gives the default.
+    uint32_t parallelFetches = kDefaultParallelFetches;
+
+    static constexpr uint32_t kDefaultParallelFetches = 6;
+    static constexpr uint32_t kMaxParallelFetches = 64;
 };
 
 // A missing file gives empty values (then only the environment counts).

@@ -20,6 +20,20 @@ TEST(DeploymentSettings, ReadsTheSectionAndResolvesARelativeKeyPath) {
     EXPECT_EQ(settings.publisherKey, dir.path() + "/keys/publisher.pem");
     EXPECT_EQ(settings.analyticsSecret, "s3cret");
     EXPECT_EQ(settings.newsPageUrl, "");
+    EXPECT_EQ(settings.parallelFetches, DeploymentSettings::kDefaultParallelFetches);
+}
+
+TEST(DeploymentSettings, ParallelFetchesOutsideTheirRangeGiveTheDefault) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"1", 1}, {"12", 12}, {"0", 6}, {"65", 6}, {"-3", 6}, {"four", 6}, {"", 6},
+    };
+    TempDir dir;
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        std::string ini = dir.write(
+            "settings.ini", std::string("[deployment]\nparallel_fetches = ") + value + "\n");
+        EXPECT_EQ(loadDeploymentSettings(ini).parallelFetches, expected);
+    }
 }
 
 TEST(DeploymentSettings, EnvironmentOverridesTheFileAndAbsoluteKeysStay) {

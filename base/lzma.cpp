@@ -121,3 +121,96 @@ RefPtr<MemStream> decompressLzma(const MemStream& input, uint32_t maxDecodedSize
     }
     return decodeKnownSize(input, static_cast<uint32_t>(size));
 }
+
+namespace {
+
+constexpr size_t kStreamBlockBytes = 256 * 1024;
+
+}  // namespace
+
+struct LzmaStreamDecoder::State {
+    lzma_stream stream = LZMA_STREAM_INIT;
+    ~State() { lzma_end(&stream); }
+};
+
+LzmaStreamDecoder::LzmaStreamDecoder(uint64_t maxDecodedSize)
+    : maxDecodedSize_(maxDecodedSize), block_(kStreamBlockBytes) {
+    restart();
+}
+
+LzmaStreamDecoder::~LzmaStreamDecoder() = default;
+
+void LzmaStreamDecoder::restart() {
+    state_ = std::make_unique<State>();
+    header_.clear();
+    ended_ = false;
+    failed_ = lzma_alone_decoder(&state_->stream, kDecoderMemoryLimit) != LZMA_OK;
+}
+
+bool LzmaStreamDecoder::feed(const char* data, size_t size, const Output& output) {
+    if (failed_ || ended_) {
+        return !failed_;
+    }
+    for (size_t i = 0; i < size && header_.size() < kHeaderSize; ++i) {
+        header_.push_back(static_cast<uint8_t>(data[i]));
+    }
+    state_->stream.next_in = reinterpret_cast<const uint8_t*>(data);
+    state_->stream.avail_in = size;
+    return pump(false, output);
+}
+
+bool LzmaStreamDecoder::finish(const Output& output) {
+    if (failed_ || ended_) {
+        return ended_ && !failed_;
+    }
+    state_->stream.next_in = nullptr;
+    state_->stream.avail_in = 0;
+    return pump(true, output) && ended_;
+}
+
+uint64_t LzmaStreamDecoder::decodedSize() const {
+    return state_->stream.total_out;
+}
+
+bool LzmaStreamDecoder::reachedStatedSize() const {
+    if (header_.size() < kHeaderSize) {
+        return false;
+    }
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i) {
+        size = (size << 8) | header_[kSizeFieldOffset + i];
+    }
+    return size != kUnknownSize && state_->stream.total_out == size;
+}
+
+// The room offered never reaches past one byte beyond the limit, so a body
+// that decodes to more is stopped there, whatever its header claims.
+bool LzmaStreamDecoder::pump(bool finishing, const Output& output) {
+    lzma_stream& stream = state_->stream;
+    for (;;) {
+        const uint64_t room = maxDecodedSize_ + 1 - stream.total_out;
+        const size_t offered = static_cast<size_t>(std::min<uint64_t>(block_.size(), room));
+        stream.next_out = block_.data();
+        stream.avail_out = offered;
+        const lzma_ret result = lzma_code(&stream, finishing ? LZMA_FINISH : LZMA_RUN);
+        const size_t produced = offered - stream.avail_out;
+        if (stream.total_out > maxDecodedSize_ ||
+            (produced != 0 && !output(reinterpret_cast<const char*>(block_.data()), produced))) {
+            failed_ = true;
+            return false;
+        }
+        // Whatever follows the stated size is left unread, as a whole
+        // decoding leaves it.
+        if (result == LZMA_STREAM_END || (result == LZMA_OK && reachedStatedSize())) {
+            ended_ = true;
+            return true;
+        }
+        if (result != LZMA_OK) {
+            failed_ = !(result == LZMA_BUF_ERROR && !finishing);
+            return !failed_;
+        }
+        if (stream.avail_in == 0 && stream.avail_out != 0) {
+            return true;
+        }
+    }
+}

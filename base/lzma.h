@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "base/mem_stream.h"
 
@@ -20,3 +24,38 @@ constexpr uint32_t kMaxLzmaDecodedSize = 1u << 30;
 // are left alone.
 RefPtr<MemStream> decompressLzma(const MemStream& input,
                                  uint32_t maxDecodedSize = kMaxLzmaDecodedSize);
+
+// Decodes the same layout as its bytes arrive, handing the decoded bytes on
+// in blocks, so neither side of a large item is ever held whole. Decoding
+// fails as soon as it would pass maxDecodedSize, at the first byte too many.
+class LzmaStreamDecoder {
+  public:
+    // Takes decoded bytes; false stops the decoding as failed.
+    using Output = std::function<bool(const char* data, size_t size)>;
+
+    explicit LzmaStreamDecoder(uint64_t maxDecodedSize);
+    ~LzmaStreamDecoder();
+    LzmaStreamDecoder(const LzmaStreamDecoder&) = delete;
+    LzmaStreamDecoder& operator=(const LzmaStreamDecoder&) = delete;
+
+    // Forgets every byte fed so far.
+    void restart();
+    // False once the data is corrupt, decodes past the limit or the output
+    // refused a block. Bytes after the end of the data are ignored.
+    bool feed(const char* data, size_t size, const Output& output);
+    // True when the data fed so far ended as the layout says it must.
+    bool finish(const Output& output);
+    uint64_t decodedSize() const;
+
+  private:
+    bool pump(bool finishing, const Output& output);
+    bool reachedStatedSize() const;
+
+    struct State;
+    std::unique_ptr<State> state_;
+    uint64_t maxDecodedSize_;
+    std::vector<uint8_t> block_;
+    std::vector<uint8_t> header_;  // the layout's first bytes, as far as fed
+    bool ended_ = false;
+    bool failed_ = false;
+};

@@ -119,6 +119,56 @@ TEST_P(DecompressLzma, DecodesWholeOrGivesNothing) {
 INSTANTIATE_TEST_SUITE_P(Vectors, DecompressLzma, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same bytes fed one at a time, as a slow network delivers them.
+std::optional<std::string> streamDecoded(const Bytes& bytes,
+                                         uint64_t maxDecodedSize = kMaxLzmaDecodedSize) {
+    LzmaStreamDecoder decoder(maxDecodedSize);
+    std::string out;
+    auto collect = [&out](const char* data, size_t size) {
+        out.append(data, size);
+        return true;
+    };
+    for (uint8_t byte : bytes) {
+        const char c = static_cast<char>(byte);
+        if (!decoder.feed(&c, 1, collect)) {
+            return std::nullopt;
+        }
+    }
+    if (!decoder.finish(collect)) {
+        return std::nullopt;
+    }
+    EXPECT_EQ(decoder.decodedSize(), out.size());
+    return out;
+}
+
+TEST_P(DecompressLzma, StreamedDecodesAlike) {
+    EXPECT_EQ(streamDecoded(GetParam().input), GetParam().expected);
+}
+
+TEST(LzmaStreamDecoder, StopsAtTheFirstByteBeyondTheLimit) {
+    EXPECT_EQ(streamDecoded(kKnownSize, 18), kHello);
+    EXPECT_EQ(streamDecoded(kKnownSize, 17), std::nullopt);
+    EXPECT_EQ(streamDecoded(kUnknownSize, 17), std::nullopt);
+}
+
+TEST(LzmaStreamDecoder, AnOutputThatRefusesEndsTheDecoding) {
+    LzmaStreamDecoder decoder(kMaxLzmaDecodedSize);
+    auto refuse = [](const char*, size_t) { return false; };
+    EXPECT_FALSE(
+        decoder.feed(reinterpret_cast<const char*>(kKnownSize.data()), kKnownSize.size(), refuse) &&
+        decoder.finish(refuse));
+    decoder.restart();
+    std::string out;
+    auto collect = [&out](const char* data, size_t size) {
+        out.append(data, size);
+        return true;
+    };
+    EXPECT_TRUE(
+        decoder.feed(reinterpret_cast<const char*>(kKnownSize.data()), kKnownSize.size(), collect));
+    EXPECT_TRUE(decoder.finish(collect));
+    EXPECT_EQ(out, kHello);
+}
+
 TEST(DecompressLzma, TheLimitHoldsForStatedAndDiscoveredSizes) {
     EXPECT_EQ(decoded(kKnownSize, 18), kHello);
     EXPECT_EQ(decoded(kKnownSize, 17), std::nullopt);
@@ -162,6 +212,7 @@ TEST(DecompressLzma, UnknownSizeOutgrowsItsFirstGuess) {
     Bytes packed = encodeAlone(text);
     ASSERT_LT(packed.size() * 8, text.size());
     EXPECT_EQ(decoded(packed), text);
+    EXPECT_EQ(streamDecoded(packed), text);
 }
 
 }  // namespace

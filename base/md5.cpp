@@ -58,3 +58,29 @@ std::string md5OfData(const void* data, size_t size) {
     }
     return toHex(digest, digestLength);
 }
+
+struct Md5Digest::Context {
+    DigestContext digest{EVP_MD_CTX_new()};
+};
+
+Md5Digest::Md5Digest() : context_(std::make_unique<Context>()) {
+    reset();
+}
+
+Md5Digest::~Md5Digest() = default;
+
+void Md5Digest::reset() {
+    EVP_DigestInit_ex(context_->digest.get(), EVP_md5(), nullptr);
+}
+
+void Md5Digest::add(const void* data, size_t size) {
+    EVP_DigestUpdate(context_->digest.get(), data, size);
+}
+
+std::string Md5Digest::finish() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    const bool done = EVP_DigestFinal_ex(context_->digest.get(), digest, &digestLength) == 1;
+    reset();
+    return done ? toHex(digest, digestLength) : std::string();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits. A file that
@@ -9,3 +10,23 @@ std::string md5OfFile(const std::string& path);
 
 // The same for bytes in memory.
 std::string md5OfData(const void* data, size_t size);
+
+// The MD5 of bytes that arrive in pieces.
+class Md5Digest {
+  public:
+    Md5Digest();
+    ~Md5Digest();
+    Md5Digest(const Md5Digest&) = delete;
+    Md5Digest& operator=(const Md5Digest&) = delete;
+
+    // Starts over, forgetting every byte added.
+    void reset();
+    void add(const void* data, size_t size);
+    // The digest of the bytes added since the last reset, as md5OfData gives
+    // it; the digest starts over after.
+    std::string finish();
+
+  private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,6 +44,19 @@ TEST_P(Md5OfFile, DigestsTheWholeFile) {
 TEST_P(Md5OfFile, DataInMemoryDigestsAlike) {
     const std::string& contents = GetParam().contents;
     EXPECT_EQ(md5OfData(contents.data(), contents.size()), GetParam().digest);
+}
+
+TEST_P(Md5OfFile, PiecesDigestAlikeAndTheDigestStartsOverAfter) {
+    const std::string& contents = GetParam().contents;
+    Md5Digest digest;
+    digest.add("stale", 5);
+    digest.reset();
+    for (size_t at = 0; at < contents.size(); at += 3) {
+        digest.add(contents.data() + at, std::min<size_t>(3, contents.size() - at));
+    }
+    EXPECT_EQ(digest.finish(), GetParam().digest);
+    digest.add(contents.data(), contents.size());
+    EXPECT_EQ(digest.finish(), GetParam().digest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, Md5OfFile, testing::ValuesIn(kCases),

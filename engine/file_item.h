@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/mem_stream.h"
-#include "base/ref_counted.h"
-
 // One file of a version: an entry of a version manifest or of the local
 // version record, and the unit of fetching and installing.
 struct FileItem {
@@ -20,8 +17,7 @@ struct FileItem {
     std::string size;        // decimal byte count, for progress totals only
     std::string verdata;     // name of a variant set; may be empty
     int32_t variantIndex = -1;
-    RefPtr<MemStream> data;  // the file's bytes, once fetched, unpacked and checked
-    std::string staged;      // or the file in the engine's working folder that holds them
+    std::string staged;  // once fetched, unpacked and checked: the file that holds them
 };
 
 // The value of the item name that is fetched and installed before all others.

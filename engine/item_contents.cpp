@@ -1,12 +1,8 @@
 #include "engine/item_contents.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cinttypes>
 
-#include "base/log.h"
 #include "base/lzma.h"
-#include "base/md5.h"
 
 namespace {
 
@@ -47,35 +43,4 @@ uint64_t bodyLimitOf(const FileItem& item) {
         return size;
     }
     return kLzmaHeaderBytes + size + size / kLzmaExpansionDivisor + kLzmaSlackBytes;
-}
-
-ContentsCheck checkContents(const FileItem& item, const RefPtr<MemStream>& delivered,
-                            RefPtr<MemStream>& contents) {
-    const std::optional<uint64_t> size = statedSize(item);
-    contents = delivered;
-    if (travelsPacked(item)) {
-        const uint64_t limit =
-            std::min<uint64_t>(size.value_or(kMaxLzmaDecodedSize), kMaxLzmaDecodedSize);
-        contents = decompressLzma(*delivered, static_cast<uint32_t>(limit));
-        if (!contents) {
-            log(RES, ERR, "unzip %s err", item.name.c_str());
-            return ContentsCheck::kNotUnpacked;
-        }
-    }
-    if (size && contents->size() != *size) {
-        log(RES, ERR, "Size of %s is %" PRIu32 " bytes, the manifest says %" PRIu64,
-            item.name.c_str(), contents->size(), *size);
-        contents.reset();
-        return ContentsCheck::kWrongSize;
-    }
-    if (!item.check.empty()) {
-        const std::string digest = md5OfData(contents->data(), contents->size());
-        if (digest != item.check) {
-            log(RES, ERR, "MD5 of %s is %s, the manifest says %s", item.name.c_str(),
-                digest.c_str(), item.check.c_str());
-            contents.reset();
-            return ContentsCheck::kWrongDigest;
-        }
-    }
-    return ContentsCheck::kGood;
 }

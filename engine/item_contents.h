@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/mem_stream.h"
-#include "base/ref_counted.h"
 #include "engine/file_item.h"
 
 // What the server sends for an item is untrusted: these are the limits and
@@ -19,12 +17,3 @@ std::optional<uint64_t> statedSize(const FileItem& item);
 // they do not compress; an item delivered as it is, exactly its size. An item
 // without a size is held to what one item may be at all.
 uint64_t bodyLimitOf(const FileItem& item);
-
-enum class ContentsCheck { kGood, kNotUnpacked, kWrongSize, kWrongDigest };
-
-// Unpacks the delivered bytes when the item travels packed, stopping at the
-// first byte past the stated size, then compares the size and, when the item
-// has one, the MD5. On kGood, contents holds the file's bytes; otherwise the
-// reason is logged with the item's name.
-ContentsCheck checkContents(const FileItem& item, const RefPtr<MemStream>& delivered,
-                            RefPtr<MemStream>& contents);

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "base/md5.h"
-#include "tests/support/log_capture.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -42,48 +40,6 @@ TEST(ItemContents, PackedDataThatDoesNotCompressFitsItsLimit) {
         c = static_cast<char>(state >> 23);
     }
     EXPECT_LE(packLzmaAlone(noise).size(), bodyLimitOf(itemOf(std::to_string(noise.size()))));
-}
-
-struct CheckCase {
-    const char* name;
-    FileItem item;
-    std::string delivered;
-    ContentsCheck verdict;
-    std::string logLine;
-};
-
-TEST(ItemContents, OnlyContentsOfTheStatedSizeAndDigestPass) {
-    const std::string body = "contents";
-    const std::string digest = md5OfData(body.data(), body.size());
-    std::string truncated = packLzmaAlone(std::string(100000, 'z'));
-    truncated.resize(truncated.size() / 2);
-    const CheckCase cases[] = {
-        {"packed", itemOf("8", "", digest), packLzmaAlone(body), ContentsCheck::kGood, ""},
-        {"raw", itemOf("8", "raw", digest), body, ContentsCheck::kGood, ""},
-        {"no size, no digest", itemOf(""), packLzmaAlone(body), ContentsCheck::kGood, ""},
-        {"empty", itemOf("0", "raw", md5OfData("", 0)), "", ContentsCheck::kGood, ""},
-        {"does not unpack", itemOf(""), truncated, ContentsCheck::kNotUnpacked, "unzip item err"},
-        {"unpacks past the size", itemOf("7"), packLzmaAlone(body), ContentsCheck::kNotUnpacked,
-         "unzip item err"},
-        {"short", itemOf("9", "raw"), body, ContentsCheck::kWrongSize,
-         "Size of item is 8 bytes, the manifest says 9"},
-        {"other bytes", itemOf("8", "raw", digest), "CONTENTS", ContentsCheck::kWrongDigest,
-         "MD5 of item is " + md5OfData("CONTENTS", 8) + ", the manifest says " + digest},
-    };
-    for (const CheckCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture log;
-        RefPtr<MemStream> contents;
-        EXPECT_EQ(checkContents(c.item, memStreamOf(c.delivered), contents), c.verdict);
-        if (c.verdict == ContentsCheck::kGood) {
-            ASSERT_TRUE(contents);
-            EXPECT_EQ(std::string(contents->data(), contents->size()),
-                      c.item.unzip.empty() ? body : c.delivered);
-        } else {
-            EXPECT_FALSE(contents);
-            EXPECT_EQ(log.count(c.logLine), 1);
-        }
-    }
 }
 
 }  // namespace

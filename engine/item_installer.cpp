@@ -11,7 +11,7 @@
 #include "platform/files.h"
 
 bool ItemInstaller::install(const FileItem& item) const {
-    if (!item.data && item.staged.empty()) {
+    if (item.staged.empty()) {
         return fail(user_text::kNoData);
     }
     const std::string target = targetPath(localRoot_, item);
@@ -39,8 +39,7 @@ bool ItemInstaller::fail(const char* text) const {
 // cannot take the new file (a folder stands there) counts as not opened. The
 // system's reason (a full disk, say) follows the failure's own line.
 bool ItemInstaller::placeFile(const std::string& target, const FileItem& item) const {
-    if (item.staged.empty() ? writeFile(target, *item.data)
-                            : moveFileReplacing(item.staged, target)) {
+    if (moveFileReplacing(item.staged, target)) {
         return true;
     }
     const int error = errno;
@@ -48,11 +47,6 @@ bool ItemInstaller::placeFile(const std::string& target, const FileItem& item) c
     log(RES, ERR, opened ? "Write file %s err" : "Open file %s err", target.c_str());
     log(RES, ERR, "%s: %s", target.c_str(), std::strerror(error));
     return fail(opened ? user_text::kWrite : user_text::kOpen);
-}
-
-bool ItemInstaller::writeFile(const std::string& target, const MemStream& data) const {
-    ReplacingFile file;
-    return file.open(target) && file.write(data.data(), data.size()) && file.commit();
 }
 
 bool ItemInstaller::registerPlugIn(const std::string& target) const {

@@ -5,9 +5,9 @@
 #include "engine/file_item.h"
 #include "engine/update_messages.h"
 
-// Puts the checked contents of one item (its data, the file's bytes already
-// unpacked, or the staged file that holds them) in place below the local root, announces a new
-// loading picture and registers a plug-in. Runs on the engine's thread.
+// Puts the checked contents of one item (the staged file that holds them,
+// already unpacked) in place below the local root by a rename, announces a
+// new loading picture and registers a plug-in. Runs on the engine's thread.
 class ItemInstaller {
   public:
     ItemInstaller(std::string localRoot, std::string publisherKey, UpdateReporter reporter)
@@ -22,7 +22,6 @@ class ItemInstaller {
   private:
     bool fail(const char* text) const;
     bool placeFile(const std::string& target, const FileItem& item) const;
-    bool writeFile(const std::string& target, const MemStream& data) const;
     bool registerPlugIn(const std::string& target) const;
 
     std::string localRoot_;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/engine_test_support.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
@@ -24,15 +23,16 @@ class ItemInstallerTest : public ::testing::Test {
         return install(item, TestPublisher::instance().publicKey());
     }
 
-    // An item as the engine hands it over: its contents fetched and checked.
-    static FileItem fetched(const std::string& file, const std::string& contents) {
+    // An item as the engine hands it over: its contents fetched, checked and
+    // staged in a file of their own.
+    FileItem fetched(const std::string& file, const std::string& contents) {
         FileItem item;
         item.name = file;
         item.file = file;
-        item.data = memStreamOf(contents);
+        item.staged = staging.write("staged-" + std::to_string(++stagedCount), contents);
         return item;
     }
-    static FileItem raw(const std::string& file, const std::string& contents) {
+    FileItem raw(const std::string& file, const std::string& contents) {
         FileItem item = fetched(file, contents);
         item.unzip = "raw";
         return item;
@@ -45,6 +45,8 @@ class ItemInstallerTest : public ::testing::Test {
     }
 
     TempDir dir;
+    TempDir staging;
+    int stagedCount = 0;
     std::string root = dir.path() + "/";
     RecordingWindow window;
     ErrorText errorText;
@@ -102,7 +104,7 @@ TEST_F(ItemInstallerTest, OnlyTheLoadingPictureAnnouncesItself) {
 
 TEST_F(ItemInstallerTest, AnItemWithoutDataFails) {
     FileItem item = fetched("a", "x");
-    item.data.reset();
+    item.staged.clear();
     EXPECT_FALSE(install(item));
     expectFailure("数据为空");
 }
@@ -134,21 +136,6 @@ TEST_F(ItemInstallerTest, ATargetThatCannotBeOpenedFails) {
     EXPECT_FALSE(install(fetched("taken", "x")));
     expectFailure("更新错误,请关闭所有浏览器或注销后重试");
     EXPECT_EQ(log.count("Open file " + root + "taken err"), 1);
-}
-
-TEST_F(ItemInstallerTest, AFileWrittenOnlyInPartFails) {
-    std::string big(64 * 1024, 'b');
-    {
-        FileSizeLimit diskFull(1000);
-        EXPECT_FALSE(install(raw("big.bin", big)));
-    }
-    expectFailure("文件写入错误,请关闭所有浏览器或注销后重试");
-    EXPECT_EQ(log.count("Write file " + root + "big.bin err"), 1);
-    EXPECT_EQ(log.count(root + "big.bin: File too large"), 1);
-    // The old file, had there been one, is untouched: nothing half-written
-    // ever stands under the item's name.
-    EXPECT_FALSE(std::filesystem::exists(root + "big.bin"));
-    EXPECT_TRUE(std::filesystem::is_empty(root));
 }
 
 struct PluginCase {

@@ -40,7 +40,7 @@ TEST(Manifest, ReadsEveryAttribute) {
     EXPECT_EQ(item.unzip, "1");
     EXPECT_EQ(item.size, "2048");
     EXPECT_EQ(item.verdata, "skins");
-    EXPECT_FALSE(item.data);
+    EXPECT_TRUE(item.staged.empty());
     EXPECT_EQ(localFileName(item), "map.pak");
     EXPECT_EQ(targetPath("/games/", item), "/games/res/x/map.pak");
 }

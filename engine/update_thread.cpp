@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/deployment_settings.h"
 #include "base/log.h"
+#include "base/md5.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/vfile.h"
 #include "engine/archive_extraction.h"
 #include "engine/archive_unpacking.h"
@@ -33,8 +36,9 @@ constexpr uint32_t kItemAttempts = 999;
 // way may hold a stale copy.
 constexpr int kFetchesOfWrongContents = 2;
 
-// An archive is fetched until it arrives; the pauses keep a failing server
-// from being hammered while staying short enough not to be noticed.
+// Unless the owner sets the attempts, an archive is fetched until it arrives;
+// the pauses keep a failing server from being hammered while staying short
+// enough not to be noticed.
 constexpr uint32_t kFirstRetryPauseMs = 100;
 constexpr uint32_t kLongestRetryPauseMs = 3200;
 constexpr uint32_t kLockPollMs = 20;
@@ -55,15 +59,53 @@ intptr_t kilobytes(int64_t bytes) {
 
 }  // namespace
 
+// One connection of the item fetches: its own HTTP client, paced with all
+// the others, and the queue position of the item it works on, which its
+// progress and retries are reported for.
+class UpdateThread::Fetcher final : public IHttpCallback {
+  public:
+    explicit Fetcher(UpdateThread& engine) : engine_(engine) {
+        http.callback = this;
+        http.setPacer(&engine.transfers_);
+        http.speedTracking = true;
+    }
+
+    // The percentage shown is the oldest item's, so it never jumps between
+    // items that happen to be fetched together.
+    void onProgress(int32_t percentage) override {
+        if (engine_.activity_.oldest() == index) {
+            engine_.reporter().post(kUpdatePercent, percentage);
+        }
+    }
+    void onRetryPause(uint32_t nextAttempt, uint32_t attempts, const std::string& cause,
+                      uint32_t pauseMs) override {
+        engine_.activity_.retrying(index, nextAttempt, attempts, cause, pauseMs);
+    }
+
+    VHttp http;
+    size_t index = 0;  // written and read on the fetcher's own thread
+
+  private:
+    UpdateThread& engine_;
+};
+
+struct UpdateThread::LastPhase {
+    std::mutex mutex;
+    size_t next = 0;               // the queue position the next item starts at
+    std::optional<Fetch> failure;  // the first failure, which ends the phase
+};
+
 UpdateThread::UpdateThread()
-    : publisherKey_(loadDeploymentSettings().publisherKey),
-      extractorPath_(defaultExtractorPath()),
+    : extractorPath_(defaultExtractorPath()),
       manifestAttempts_(kManifestAttempts),
-      itemAttempts_(kItemAttempts) {
-    itemHttp_.callback = this;
-    itemHttp_.setPacer(&transfers_);
-    itemHttp_.speedTracking = true;
+      itemAttempts_(kItemAttempts),
+      manifestTimeoutMs_(kManifestTimeoutMs),
+      itemTimeoutMs_(kItemTimeoutMs) {
+    const DeploymentSettings settings = loadDeploymentSettings();
+    publisherKey_ = settings.publisherKey;
+    requireSignedMetadata_ = settings.requireSignedMetadata;
     manifestHttp_.setBodyLimit(kMaxChannelDocumentBytes);
+    setParallelFetches(settings.parallelFetches);
 }
 
 UpdateThread::~UpdateThread() {
@@ -90,9 +132,39 @@ void UpdateThread::setVersionFile(const std::string& name) {
     versionFile_ = name;
 }
 
+void UpdateThread::setParallelFetches(uint32_t count) {
+    count = std::clamp<uint32_t>(count, 1, DeploymentSettings::kMaxParallelFetches);
+    fetchers_.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        fetchers_.push_back(std::make_unique<Fetcher>(*this));
+        if (retrySleep_) {
+            fetchers_.back()->http.setRetrySleepForTesting(retrySleep_);
+        }
+    }
+}
+
+void UpdateThread::setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
+    retrySleep_ = sleep;
+    for (auto& fetcher : fetchers_) {
+        fetcher->http.setRetrySleepForTesting(sleep);
+    }
+    manifestHttp_.setRetrySleepForTesting(sleep);
+}
+
 std::string UpdateThread::fetchFailureText() const {
     const std::string manifestCause = manifestHttp_.lastFailureText();
-    return manifestCause.empty() ? itemHttp_.lastFailureText() : manifestCause;
+    if (!manifestCause.empty()) {
+        return manifestCause;
+    }
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    return itemFailureText_;
+}
+
+TransferStatus UpdateThread::fetchStatus() const {
+    TransferStatus status = activity_.status();
+    const int32_t rate = transfers_.readout().kibPerSecond;
+    status.bytesPerSecond = rate > 0 ? static_cast<uint64_t>(rate) * 1024 : 0;
+    return status;
 }
 
 void UpdateThread::setWindow(platform::PostTarget* window) {
@@ -100,7 +172,9 @@ void UpdateThread::setWindow(platform::PostTarget* window) {
 }
 
 void UpdateThread::start() {
-    itemHttp_.clearAbort();
+    for (auto& fetcher : fetchers_) {
+        fetcher->http.clearAbort();
+    }
     manifestHttp_.clearAbort();
     ThreadIf::start();
 }
@@ -112,7 +186,9 @@ void UpdateThread::stop() {
     }
     stopSignal_.notify_all();
     manifestHttp_.abort();
-    itemHttp_.abort();
+    for (auto& fetcher : fetchers_) {
+        fetcher->http.abort();
+    }
     joinThread();
 }
 
@@ -120,10 +196,6 @@ bool UpdateThread::waitForStop(uint32_t milliseconds) {
     std::unique_lock<std::mutex> lock(stopMutex_);
     return stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                 [this] { return stopRequested.load(); });
-}
-
-void UpdateThread::onProgress(int32_t percentage) {
-    reporter().post(kUpdatePercent, percentage);
 }
 
 void UpdateThread::thread() {
@@ -172,16 +244,17 @@ void UpdateThread::work(const std::string& recordPath) {
     if (!sparesProtectedPlaces(run)) {
         return;
     }
-    if (plan(run) && installLoadingPicture(run) && installArchives(run)) {
-        installRemaining(run);
+    workFolder_ = engineWorkFolder(localRoot_);
+    // What a run that did not end cleanly staged stays for the next one.
+    if (plan(run) && installLoadingPicture(run) && installArchives(run) && installRemaining(run)) {
+        platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
     }
-    platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
 }
 
 bool UpdateThread::fetchManifest() {
     const std::string path = serverPath_ + versionFile_;
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs, manifestAttempts_, 0, -1);
+        manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
@@ -226,17 +299,16 @@ bool UpdateThread::plan(Run& run) {
     int64_t total = 0;
     int64_t queued = 0;
     for (FileItem& remote : remoteItems_) {
-        if (!remote.size.empty()) {
-            total += decimalValue(remote.size);
-        }
+        total += static_cast<int64_t>(statedSize(remote).value_or(0));
         auto local = localIndex_.find(remote.name);
         if (!remote.verdata.empty() && !chooseVariantOf(remote)) {
             return false;
         }
-        if (needsFetch(remote, local == localIndex_.end() ? nullptr : &localItems_[local->second],
-                       localRoot_)) {
+        const FileItem* localItem =
+            local == localIndex_.end() ? nullptr : &localItems_[local->second];
+        if (needsFetch(remote, localItem, localRoot_) && !isStoodInFor(remote, localItem)) {
             run.queue.push_back(remote);
-            queued += decimalValue(remote.size);
+            queued += static_cast<int64_t>(statedSize(remote).value_or(0));
         }
     }
     if (!run.queue.empty()) {
@@ -248,6 +320,16 @@ bool UpdateThread::plan(Run& run) {
         }
     }
     return true;
+}
+
+bool UpdateThread::isStoodInFor(const FileItem& remote, const FileItem* local) const {
+    std::string fileName = localFileName(remote);
+    std::string standIn = standInName_;
+    toLowerInPlace(fileName);
+    toLowerInPlace(standIn);
+    return local && !standIn.empty() && fileName == standIn && !remote.check.empty() &&
+           remote.version <= local->version && !fileExists(targetPath(localRoot_, remote)) &&
+           md5OfFile(standInPath_) == remote.check;
 }
 
 bool UpdateThread::chooseVariantOf(FileItem& item) {
@@ -266,7 +348,7 @@ bool UpdateThread::chooseVariantOf(FileItem& item) {
 bool UpdateThread::loadVariantTable(const std::string& verdata) {
     const std::string path = variantFolder(verdata) + "config.ini";
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, kManifestTimeoutMs, manifestAttempts_, 0, -1);
+        manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
         reporter().fail(user_text::kFetchFailed, kFailedLater);
@@ -295,9 +377,9 @@ bool UpdateThread::installLoadingPicture(Run& run) {
     if (stopRequested) {
         return false;
     }
-    if (fetchItem(*picture) != Fetch::kFetched) {
-        run.reporter.fail(user_text::kFetchFailed, kFailedLater);
-        return false;
+    const Fetch fetched = fetchItem(*picture, 0, *fetchers_.front());
+    if (fetched != Fetch::kFetched) {
+        return reportFetchFailure(run, fetched);
     }
     if (run.installer.install(*picture)) {
         record(*picture);
@@ -319,44 +401,41 @@ bool UpdateThread::installArchives(Run& run) {
     return true;
 }
 
-// The archive is written to the engine's working folder, never to a place of
-// its own in the root, and unpacked from there.
+// The archive streams to the engine's working folder, never to a place of
+// its own in the root, and is unpacked from there.
 bool UpdateThread::installArchive(Run& run, FileItem& item) {
-    const Fetch fetched = fetchArchiveUntilStopped(item);
-    if (fetched == Fetch::kFailed) {
-        return false;
-    }
+    const Fetch fetched = fetchArchive(item);
     if (fetched == Fetch::kRefused) {
         run.reporter.fail(user_text::kFetchFailed, kFailedLater);
         writeRecord(run);
         return true;
     }
-    run.reporter.post(kUpdatePresentKB, kilobytes(decimalValue(item.size)));
-    FileItem delivered = item;
-    delivered.path = engineWorkFolder(localRoot_).substr(localRoot_.size());
-    delivered.init = false;
-    if (run.installer.install(delivered)) {
-        item.data.reset();
-        const std::string archive = targetPath(localRoot_, delivered);
-        ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places);
-        if (unpacker.unpack(archive, item.name)) {
-            record(item);
-        } else {
-            run.reporter.fail(user_text::kUnpack, kFailedLater);
-        }
-        removeFile(archive);
+    if (fetched != Fetch::kFetched) {
+        // Fetched until stopped, there is nothing to report.
+        return (archiveFetchesUntilStopped_ && fetched == Fetch::kFailed) ||
+               reportFetchFailure(run, fetched);
     }
+    run.reporter.post(kUpdatePresentKB, kilobytes(statedSize(item).value_or(0)));
+    ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places);
+    if (unpacker.unpack(item.staged, item.name)) {
+        record(item);
+    } else {
+        run.reporter.fail(user_text::kUnpack, kFailedLater);
+    }
+    removeFile(item.staged);
     writeRecord(run);
     return true;
 }
 
-// Transient failures are tried again until they pass or the run is stopped;
-// an archive that cannot be what the manifest says is given up at once.
-UpdateThread::Fetch UpdateThread::fetchArchiveUntilStopped(FileItem& item) {
+// Transient failures are tried again until they pass or the run is stopped,
+// or only within the attempts the owner set; an archive that cannot be what
+// the manifest says is given up at once. A part fetched before a failure is
+// continued, not fetched again.
+UpdateThread::Fetch UpdateThread::fetchArchive(FileItem& item) {
     uint32_t pause = kFirstRetryPauseMs;
     while (!stopRequested) {
-        const Fetch fetched = fetchItem(item);
-        if (fetched != Fetch::kFailed) {
+        const Fetch fetched = fetchItem(item, 0, *fetchers_.front());
+        if (fetched != Fetch::kFailed || !archiveFetchesUntilStopped_) {
             return fetched;
         }
         if (waitForStop(pause)) {
@@ -367,21 +446,11 @@ UpdateThread::Fetch UpdateThread::fetchArchiveUntilStopped(FileItem& item) {
     return Fetch::kFailed;
 }
 
-void UpdateThread::installRemaining(Run& run) {
-    const intptr_t count = static_cast<intptr_t>(run.queue.size());
-    for (intptr_t i = 0; i < count; ++i) {
-        run.reporter.post(kUpdateItem, count * 65536 + i + 1);
-        if (stopRequested) {
-            return;
-        }
-        if (fetchItem(run.queue[i]) != Fetch::kFetched) {
-            run.reporter.fail(user_text::kFetchFailed, kFailedLater);
-            return;
-        }
-        if (!stage(run, run.queue[i], static_cast<size_t>(i))) {
-            return;
-        }
+bool UpdateThread::installRemaining(Run& run) {
+    if (!fetchRemaining(run)) {
+        return false;
     }
+    const size_t count = run.queue.size();
     if (count > 0) {
         removeFile(run.recordPath);
     }
@@ -390,7 +459,7 @@ void UpdateThread::installRemaining(Run& run) {
     for (FileItem& item : run.queue) {
         if (!run.installer.install(item)) {
             writeRecord(run);
-            return;
+            return false;
         }
         record(std::move(item));
     }
@@ -398,51 +467,123 @@ void UpdateThread::installRemaining(Run& run) {
         writeRecord(run);
     }
     run.reporter.post(kUpdateDone, 0);
+    return true;
 }
 
-// Fetched items wait on the disk, in the working folder inside the root, so
-// memory holds one item at a time and the final move is a rename.
-bool UpdateThread::stage(const Run& run, FileItem& item, size_t index) {
-    const std::string path = engineWorkFolder(localRoot_) + "staged-" + std::to_string(index);
-    ReplacingFile file;
-    if (!file.open(path) || !file.write(item.data->data(), item.data->size()) || !file.commit()) {
-        log(RES, ERR, "Write file %s err", path.c_str());
-        log(RES, ERR, "%s: %s", path.c_str(), std::strerror(errno));
-        run.reporter.fail(user_text::kWrite, kFailedLater);
-        return false;
+// Every fetcher takes the next item of the queue until it is empty or an
+// item failed; each item is announced as it starts, in queue order.
+bool UpdateThread::fetchRemaining(Run& run) {
+    LastPhase phase;
+    const size_t helpers = std::min(fetchers_.size(), run.queue.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < helpers; ++i) {
+        threads.emplace_back([this, &run, &phase, i] { fetchQueued(run, phase, *fetchers_[i]); });
     }
-    item.data.reset();
-    item.staged = path;
-    return true;
+    fetchQueued(run, phase, *fetchers_.front());
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (phase.failure) {
+        return reportFetchFailure(run, *phase.failure);
+    }
+    return !stopRequested;
+}
+
+void UpdateThread::fetchQueued(Run& run, LastPhase& phase, Fetcher& fetcher) {
+    const size_t count = run.queue.size();
+    for (;;) {
+        size_t index;
+        {
+            std::lock_guard<std::mutex> lock(phase.mutex);
+            if (phase.failure || phase.next == count) {
+                return;
+            }
+            index = phase.next++;
+            run.reporter.post(kUpdateItem, static_cast<intptr_t>(count * 65536 + index + 1));
+        }
+        if (stopRequested) {
+            return;
+        }
+        const Fetch fetched = fetchItem(run.queue[index], index, fetcher);
+        if (fetched != Fetch::kFetched) {
+            std::lock_guard<std::mutex> lock(phase.mutex);
+            if (!phase.failure) {
+                phase.failure = fetched;
+            }
+            return;
+        }
+    }
+}
+
+bool UpdateThread::reportFetchFailure(const Run& run, Fetch fetched) {
+    run.reporter.fail(fetched == Fetch::kNotStored ? user_text::kWrite : user_text::kFetchFailed,
+                      kFailedLater);
+    return false;
+}
+
+UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item, size_t index, Fetcher& fetcher) {
+    ItemStaging staging(item, workFolder_, fetcher.http);
+    fetcher.index = index;
+    activity_.begin(index, item.file);
+    staging.onProgress([this, index](uint64_t bytes, std::optional<uint64_t> total) {
+        activity_.progress(index, bytes, total);
+    });
+    const Fetch fetched =
+        staging.complete() ? Fetch::kFetched : fetchStaged(item, staging, fetcher.http);
+    activity_.end(index);
+    if (fetched == Fetch::kFetched) {
+        item.staged = staging.contentsPath();
+    }
+    return fetched;
 }
 
 // A failed fetch is logged here; the caller decides what it means. The
 // server is held to the item's bound before the first byte, and what arrives
-// must unpack to the size and MD5 the manifest gives.
-UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item) {
+// must unpack to the size and MD5 the manifest gives. A part an earlier run
+// left is continued while the server still sends the same body; when it no
+// longer does, the item starts over.
+UpdateThread::Fetch UpdateThread::fetchStaged(FileItem& item, ItemStaging& staging, VHttp& http) {
     const std::string path = item.verdata.empty() ? serverPath_ + item.file : variantFilePath(item);
-    for (int fetches = 0; fetches < kFetchesOfWrongContents; ++fetches) {
-        itemHttp_.setBodyLimit(bodyLimitOf(item));
-        RefPtr<MemStream> delivered =
-            itemHttp_.request(host_, path, kItemTimeoutMs, itemAttempts_, 0, -1);
-        if (!delivered) {
+    const uint64_t limit = bodyLimitOf(item);
+    for (int fetches = 0; fetches < kFetchesOfWrongContents;) {
+        const uint64_t from = std::min(staging.resumeFrom(), limit);
+        http.ifRange = from > 0 ? staging.validator() : std::string();
+        http.setBodyLimit(limit - from);
+        if (!http.requestInto(staging, host_, path, itemTimeoutMs_, itemAttempts_, from, -1)) {
+            if (staging.writeError() != 0) {
+                noteItemFailure(item, std::strerror(staging.writeError()));
+                return Fetch::kNotStored;
+            }
+            if (from > 0 && !stopRequested && http.lastFailure() == HttpFailure::kPermanent) {
+                staging.discard();
+                continue;
+            }
             log(MAIN, ERR, "install file item %s err", item.name.c_str());
-            log(MAIN, ERR, "Item %s: %s", item.name.c_str(), itemHttp_.lastFailureText().c_str());
-            return itemHttp_.lastFailure() == HttpFailure::kPermanent ? Fetch::kRefused
-                                                                      : Fetch::kFailed;
+            noteItemFailure(item, http.lastFailureText());
+            return http.lastFailure() == HttpFailure::kPermanent ? Fetch::kRefused : Fetch::kFailed;
         }
-        if (checkContents(item, delivered, item.data) == ContentsCheck::kGood) {
-            return Fetch::kFetched;
+        switch (staging.finish()) {
+            case ContentsCheck::kGood:
+                return Fetch::kFetched;
+            case ContentsCheck::kNotStored:
+                noteItemFailure(item, std::strerror(staging.writeError()));
+                return Fetch::kNotStored;
+            default:
+                staging.discard();
+                ++fetches;
         }
     }
     log(MAIN, ERR, "install file item %s err", item.name.c_str());
     return Fetch::kRefused;
 }
 
-// Installed data is not needed again; dropping it keeps only the items not
-// yet written in memory.
+void UpdateThread::noteItemFailure(const FileItem& item, const std::string& cause) {
+    log(MAIN, ERR, "Item %s: %s", item.name.c_str(), cause.c_str());
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    itemFailureText_ = item.file + ": " + cause;
+}
+
 void UpdateThread::record(FileItem item) {
-    item.data.reset();
     item.staged.clear();
     auto found = localIndex_.find(item.name);
     if (found != localIndex_.end()) {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -11,8 +12,10 @@
 #include "base/deployment_settings.h"
 #include "base/ini_file.h"
 #include "base/thread_if.h"
+#include "engine/fetch_activity.h"
 #include "engine/file_item.h"
 #include "engine/item_installer.h"
+#include "engine/item_staging.h"
 #include "engine/manifest.h"
 #include "engine/protected_places.h"
 #include "engine/update_messages.h"
@@ -28,17 +31,20 @@
 //
 // Order of work: the loading picture first, then the archives one at a time
 // (fetched, extracted, recorded), then every other changed file, all fetched
-// and staged in the engine's working folder inside the root before the first
-// is moved into place. The local record is deleted
-// before that last writing starts and written again after it, so a run that
-// dies in between leaves every item to be checked again.
+// before the first is moved into place, several at once. Every fetched item
+// streams to a file of its own in the engine's working folder inside the
+// root, so memory does not grow with an item or a version, and the final
+// move is a rename. The local record is deleted before that last writing
+// starts and written again after it, so a run that dies in between leaves
+// every item to be checked again. What a run that did not end cleanly
+// fetched stays in the working folder for the next run (item_staging.h).
 //
 // Two engines never work on one folder at once, in one process or in two:
 // the second waits for the first at a lock named after the local record.
 //
 // The owner configures the engine before start() and leaves it alone while
 // it runs; stop() may come from any thread at any time.
-class UpdateThread : public ThreadIf, public IHttpCallback {
+class UpdateThread : public ThreadIf {
   public:
     UpdateThread();
     ~UpdateThread() override;
@@ -55,11 +61,32 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // The public key that delivered plug-ins must be signed with; the
     // deployment settings' publisher key unless set.
     void setPublisherKey(const std::string& path) { publisherKey_ = path; }
-    // Attempts of every fetch, instead of the program's own counts.
+    // Attempts of every fetch, instead of the program's own counts; an
+    // archive then gets these attempts too, instead of being fetched until
+    // it arrives or the run is stopped.
     void setAttempts(uint32_t attempts) {
         manifestAttempts_ = attempts;
         itemAttempts_ = attempts;
+        archiveFetchesUntilStopped_ = false;
     }
+    // Milliseconds a fetch may wait for the server, instead of the program's
+    // own time-outs.
+    void setTimeout(int32_t milliseconds) {
+        manifestTimeoutMs_ = milliseconds;
+        itemTimeoutMs_ = milliseconds;
+    }
+    // A delivered file that leaves its place once installed: a new updater,
+    // say, which is moved over the running one. While the file is missing,
+    // the file at standInPath counts in its place when its MD5 is the
+    // recorded item's check, so it is not fetched on every run.
+    void setStandIn(const std::string& fileName, const std::string& standInPath) {
+        standInName_ = fileName;
+        standInPath_ = standInPath;
+    }
+    // How many items the last phase fetches at once, each on a connection of
+    // its own; 1 fetches them one after another. The deployment settings'
+    // parallel_fetches unless set.
+    void setParallelFetches(uint32_t count);
     // Manifests need the publisher's signature; the deployment settings'
     // require_signed_metadata unless set.
     void setRequireSignedMetadata(bool required) { requireSignedMetadata_ = required; }
@@ -69,10 +96,7 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
     // Replaces the HTTP clients' pauses between attempts, and the attempts
     // each item gets, so tests of failing servers run fast.
-    void setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
-        itemHttp_.setRetrySleepForTesting(sleep);
-        manifestHttp_.setRetrySleepForTesting(sleep);
-    }
+    void setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep);
     void setItemAttemptsForTesting(uint32_t attempts) { itemAttempts_ = attempts; }
 
     // Starts a run on a new thread.
@@ -92,10 +116,13 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     // the launcher pauses the download and limits its rate here, and the
     // readout is the sum over all connections. Any thread.
     TransferPacer& transfers() { return transfers_; }
+    // What the item fetches are doing, for a status line: the oldest item in
+    // flight, its bytes, the rate of all transfers together, and the attempt
+    // and its reason while one is retried. Any thread.
+    TransferStatus fetchStatus() const;
 
   protected:
     void thread() override;
-    void onProgress(int32_t percentage) override;
 
   private:
     // What one run works through: its queue and where its record lives.
@@ -107,22 +134,31 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
         ProtectedPlaces places;
     };
     // kFailed may pass on another try; kRefused will not: the server refused
-    // the item for good, or twice sent bytes that cannot be it.
-    enum class Fetch { kFetched, kFailed, kRefused };
+    // the item for good, or twice sent bytes that cannot be it. kNotStored:
+    // the working folder took no more bytes.
+    enum class Fetch { kFetched, kFailed, kRefused, kNotStored };
+    class Fetcher;
+    // The last phase's shared progress through its queue.
+    struct LastPhase;
 
     void work(const std::string& recordPath);
     bool fetchManifest();
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
     bool chooseVariantOf(FileItem& item);
+    bool isStoodInFor(const FileItem& remote, const FileItem* local) const;
     bool loadVariantTable(const std::string& verdata);
     bool installLoadingPicture(Run& run);
     bool installArchives(Run& run);
     bool installArchive(Run& run, FileItem& item);
-    void installRemaining(Run& run);
-    Fetch fetchItem(FileItem& item);
-    bool stage(const Run& run, FileItem& item, size_t index);
-    Fetch fetchArchiveUntilStopped(FileItem& item);
+    bool installRemaining(Run& run);
+    bool fetchRemaining(Run& run);
+    void fetchQueued(Run& run, LastPhase& phase, Fetcher& fetcher);
+    bool reportFetchFailure(const Run& run, Fetch fetched);
+    Fetch fetchItem(FileItem& item, size_t index, Fetcher& fetcher);
+    Fetch fetchStaged(FileItem& item, ItemStaging& staging, VHttp& http);
+    void noteItemFailure(const FileItem& item, const std::string& cause);
+    Fetch fetchArchive(FileItem& item);
     void record(FileItem item);
     void writeRecord(const Run& run);
     bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
@@ -136,11 +172,15 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     std::unordered_map<std::string, size_t> localIndex_;  // first local item of each name
     std::vector<FileItem> remoteItems_;
     std::string localRoot_;
+    std::string workFolder_;  // of the run, ending with a separator
     std::string host_;
     std::string serverPath_;
     std::string versionFile_ = "s3ver.dat";
     TransferPacer transfers_;
-    VHttp itemHttp_;
+    FetchActivity activity_;
+    // Fetcher 0 also fetches the picture and the archives.
+    std::vector<std::unique_ptr<Fetcher>> fetchers_;
+    std::function<void(uint32_t)> retrySleep_;
     VHttp manifestHttp_;
     platform::PostTarget* window_ = nullptr;
     VariantSupport variants_ = VariantSupport::kOff;
@@ -148,12 +188,19 @@ class UpdateThread : public ThreadIf, public IHttpCallback {
     bool variantTableLoaded_ = false;
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
-    bool requireSignedMetadata_ = loadDeploymentSettings().requireSignedMetadata;
+    bool requireSignedMetadata_;
     std::string extractorPath_;
+    std::string standInName_;
+    std::string standInPath_;
     uint32_t manifestAttempts_;
     uint32_t itemAttempts_;
+    int32_t manifestTimeoutMs_;
+    int32_t itemTimeoutMs_;
+    bool archiveFetchesUntilStopped_ = true;
 
     ErrorText errorText_;
+    mutable std::mutex failureMutex_;
+    std::string itemFailureText_;  // guarded by failureMutex_
 
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,9 @@ class UpdateThreadTest : public ::testing::Test {
         engine.setWindow(&window);
         engine.setPublisherKey(TestPublisher::instance().publicKey());
         engine.setRetrySleepForTesting([](uint32_t) {});
+        // The scripted server answers connections in order, so most tests
+        // fetch one item after another.
+        engine.setParallelFetches(1);
     }
 
     // Runs the engine against a server that plays these replies to its
@@ -258,7 +262,8 @@ TEST_F(FullVersion, AnItemThatCannotBeFetchedFailsTheRunBeforeTheRecordIsTouched
     EXPECT_EQ(engine.errorText(), "下载版本错误");
     EXPECT_EQ(log.count("install file item map err"), 1);
     EXPECT_EQ(TempDir::read(record()), recordBytes);
-    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
+    // The working folder is kept for the next run, with nothing of the item.
+    EXPECT_TRUE(fs::is_empty(dir.file(".vela-work")));
 }
 
 TEST_F(FullVersion, AFailedInstallationRecordsWhatIsInPlace) {
@@ -296,6 +301,7 @@ TEST_F(FullVersion, ContentsThatAreNotTheManifestsAreFetchedOnceMoreThenRefused)
         SCOPED_TRACE(name);
         TempDir root;
         UpdateThread fresh;
+        fresh.setParallelFetches(1);
         fresh.setLocalRoot(root.path());
         fresh.setWindow(&window);
         window.clear();
@@ -488,6 +494,201 @@ TEST_F(UpdateThreadTest, TheRecordKeepsItemsThatLeftTheManifest) {
     EXPECT_EQ(TempDir::read(dir.file("a")), "a2");
 }
 
+// Several items at once. The scripted server answers connections in the
+// order they come, so every item has the same contents and any reply fits
+// any item.
+class ParallelFetches : public UpdateThreadTest {
+  protected:
+    ParallelFetches() {
+        engine.setParallelFetches(3);
+        for (const char* name : {"a", "b", "c", "d"}) {
+            items.push_back(item(name, name));
+            items.back().check = md5OfData(contents.data(), contents.size());
+        }
+    }
+
+    Replies itemReplies(ServerScript first) const {
+        Replies replies = {ServerScript::reply(httpOk(manifestOf(items))), std::move(first)};
+        replies.resize(items.size() + 1, ServerScript::reply(httpOk(packLzmaAlone(contents))));
+        return replies;
+    }
+
+    // The item announcements, which come in queue order, and what followed.
+    void expectAnnouncedInOrder(const Messages& got, size_t announced, Messages::value_type end) {
+        Messages expected = {{kUpdateLoadingPicture, 0}};
+        for (size_t i = 0; i < announced; ++i) {
+            expected.emplace_back(kUpdateItem, 4 * 65536 + i + 1);
+        }
+        expected.push_back(end);
+        EXPECT_EQ(got, expected);
+    }
+
+    size_t announcements() const {
+        auto all = messages();
+        return static_cast<size_t>(std::count_if(
+            all.begin(), all.end(), [](const auto& m) { return m.first == kUpdateItem; }));
+    }
+
+    const std::string contents = "the same contents";
+    std::vector<FileItem> items;
+};
+
+TEST_F(ParallelFetches, ItemsFinishingOutOfOrderAreAllInstalledAndAnnouncedInOrder) {
+    server = std::make_unique<ScriptedServer>(itemReplies(
+        ServerScript().readRequest().pause(1500).send(httpOk(packLzmaAlone(contents)))));
+    engine.setServer(server->hostPort() + "/game/v1");
+    engine.start();
+    // The fourth item starts while the first still waits for its reply.
+    EXPECT_TRUE(server->waitForConnections(5, 1200));
+    EXPECT_TRUE(window.waitFor(kUpdateDone, 10000));
+    engine.stop();
+    expectAnnouncedInOrder(messages(), 4, kDone);
+    for (const FileItem& fetched : items) {
+        EXPECT_EQ(TempDir::read(dir.file(fetched.file)), contents);
+    }
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_FALSE(fs::exists(dir.file(".vela-work")));
+}
+
+TEST_F(ParallelFetches, OneFailingItemFailsTheRunBeforeAnythingIsWritten) {
+    run(itemReplies(ServerScript::reply(httpStatus(404, "Not Found"))));
+    expectAnnouncedInOrder(messages(), announcements(), kFailed);
+    EXPECT_EQ(engine.errorText(), "下载版本错误");
+    EXPECT_NE(engine.fetchFailureText().find("HTTP 404"), std::string::npos);
+    for (const FileItem& fetched : items) {
+        EXPECT_FALSE(fs::exists(dir.file(fetched.file)));
+    }
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(ParallelFetches, StopBreaksOffEveryTransfer) {
+    server = std::make_unique<ScriptedServer>(Replies{
+        ServerScript::reply(httpOk(manifestOf(items))), ServerScript().readRequest().holdOpen()});
+    engine.setServer(server->hostPort() + "/game/v1");
+    engine.start();
+    ASSERT_TRUE(server->waitForConnections(4, 5000));
+    const auto stopping = Clock::now();
+    engine.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    expectAnnouncedInOrder(messages(), 3, kFailed);
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// A run broken off in the middle of a large item, and the next one.
+class Resume : public UpdateThreadTest {
+  protected:
+    Resume() {
+        uint32_t state = 7;
+        contents.resize(1024 * 1024);
+        for (char& c : contents) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 23);
+        }
+        body = packLzmaAlone(contents);
+        FileItem big = item("big", "big.pak");
+        big.check = md5OfData(contents.data(), contents.size());
+        big.size = std::to_string(contents.size());
+        manifest = manifestOf({big});
+    }
+
+    static std::string withEtag(const std::string& reply, const std::string& etag) {
+        const size_t headEnd = reply.find("\r\n\r\n");
+        return reply.substr(0, headEnd) + "\r\nETag: " + etag + reply.substr(headEnd);
+    }
+
+    // Sends half the body under ETag "v1", then holds the connection until
+    // the engine is stopped.
+    void stopHalfWay() {
+        const std::string reply = withEtag(httpOk(body), "\"v1\"");
+        half = body.size() / 2;
+        server = std::make_unique<ScriptedServer>(
+            Replies{ServerScript::reply(httpOk(manifest)),
+                    ServerScript()
+                        .readRequest()
+                        .send(reply.substr(0, reply.size() - body.size() + half))
+                        .holdOpen()});
+        engine.setServer(server->hostPort() + "/game/v1");
+        engine.start();
+        ASSERT_TRUE(server->waitForConnections(2, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        engine.stop();
+        ASSERT_FALSE(fs::exists(dir.file("big.pak")));
+        window.clear();
+    }
+
+    std::string contents;
+    std::string body;
+    std::string manifest;
+    size_t half = 0;
+};
+
+TEST_F(Resume, TheNextRunContinuesWhereTheStoppedOneEnded) {
+    stopHalfWay();
+    run({ServerScript::reply(httpOk(manifest)),
+         ServerScript::reply(httpPartial(body.substr(half), half, body.size()))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("big.pak")), contents);
+    const std::string request = server->received(1);
+    EXPECT_NE(request.find("Range: bytes=" + std::to_string(half) + "-"), std::string::npos);
+    EXPECT_NE(request.find("If-Range: \"v1\""), std::string::npos);
+    // Only the missing half came in the second run: both runs together
+    // fetched the body once.
+    EXPECT_EQ(server->connectionCount(), 2);
+}
+
+TEST_F(Resume, AServerWhoseFileChangedMakesTheItemStartOver) {
+    const std::pair<const char*, Replies> cases[] = {
+        // If-Range no longer matches: the server sends the whole new body.
+        {"other ETag",
+         {ServerScript::reply(httpOk(manifest)),
+          ServerScript::reply(withEtag(httpOk(body), "\"v2\""))}},
+        // A server that ignores If-Range sends a part of another length.
+        {"other size",
+         {ServerScript::reply(httpOk(manifest)),
+          ServerScript::reply(httpPartial(body.substr(half), half, body.size() + 1)),
+          ServerScript::reply(httpOk(body))}},
+    };
+    for (const auto& [name, replies] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir.file(".vela-work"));
+        stopHalfWay();
+        run(replies);
+        EXPECT_EQ(messages().back(), kDone);
+        EXPECT_EQ(TempDir::read(dir.file("big.pak")), contents);
+        EXPECT_EQ(requestLine(static_cast<size_t>(server->connectionCount() - 1)),
+                  "GET /game/v1/big.pak HTTP/1.1");
+        fs::remove(dir.file("big.pak"));
+        fs::remove(record());
+    }
+    EXPECT_EQ(server->received(2).find("Range:"), std::string::npos);
+}
+
+TEST_F(UpdateThreadTest, ADeliveredUpdaterThatReplacedTheRunningOneCountsAsInstalled) {
+    const std::string program = "new updater program";
+    FileItem updater = item("updater", "VelaUpdateNew.exe");
+    updater.unzip = "raw";
+    updater.size = std::to_string(program.size());
+    updater.check = md5OfData(program.data(), program.size());
+    const std::string manifest = manifestOf({updater});
+    run({ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk(program))});
+    ASSERT_EQ(messages().back(), kDone);
+    // The updater moved the delivered file over itself.
+    TempDir running;
+    // Delivered files are named in lower case.
+    fs::rename(dir.file("velaupdatenew.exe"), running.file("VelaUpdate.exe"));
+    engine.setStandIn("VelaUpdateNew.exe", running.file("VelaUpdate.exe"));
+    window.clear();
+    run({ServerScript::reply(httpOk(manifest))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, {kUpdateDone, 0}}));
+    EXPECT_EQ(server->connectionCount(), 1);
+    // A running program of other bytes does not stand in.
+    running.write("VelaUpdate.exe", "an older updater");
+    window.clear();
+    run({ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk(program))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("velaupdatenew.exe")), program);
+}
+
 class Archives : public UpdateThreadTest {
   protected:
     static FileItem archive(const std::string& name, const std::string& file) {
@@ -599,6 +800,7 @@ TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
         SCOPED_TRACE(c.name);
         TempDir root;
         UpdateThread fresh;
+        fresh.setParallelFetches(1);
         fresh.setLocalRoot(root.path());
         fresh.setWindow(&window);
         window.clear();
@@ -646,6 +848,15 @@ TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {
     EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
     EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}}));
     EXPECT_GE(log.count("install file item a err"), 3);
+}
+
+TEST_F(Archives, WithAttemptsSetAFailingArchiveIsGivenUpAfterThem) {
+    engine.setAttempts(2);
+    run({ServerScript::reply(httpOk(manifestOf({archive("a", "a.7z")}))),
+         ServerScript::reply(httpStatus(503, "Busy"))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, kFailed}));
+    EXPECT_EQ(server->connectionCount(), 3);
+    EXPECT_NE(engine.fetchFailureText().find("HTTP 503"), std::string::npos);
 }
 
 TEST_F(UpdateThreadTest, StopBreaksOffATransferThatWouldWaitSeconds) {
@@ -761,6 +972,7 @@ TEST_F(Variants, EveryVariantFailureIsReported) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateThread fresh;
+        fresh.setParallelFetches(1);
         fresh.setLocalRoot(dir.path());
         fresh.setWindow(&window);
         fresh.setVariantSupport(VariantSupport::kOn);

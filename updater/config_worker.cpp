@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "engine/channel_config.h"
 #include "engine/channel_signature.h"
+#include "platform/files.h"
 #include "updater/updater_constants.h"
 
 void ConfigWorker::start(Settings settings) {
@@ -59,6 +60,8 @@ ConfigWorker::Outcome ConfigWorker::fetchAndStart() {
     engine_.setWindow(settings_.window);
     engine_.setLocalRoot(settings_.updaterFolder);
     engine_.setServer(settings_.contentServerHost + kChannelFolder + versionId);
+    // A delivered updater is moved over this program once the run ends.
+    engine_.setStandIn(kNewProgramName, platform::executablePath());
     engine_.start();
     return Outcome::kEngineStarted;
 }

@@ -8,15 +8,28 @@ uint64_t lineStep(const UpdateProgress& progress) {
 
 }  // namespace
 
-void TerminalProgress::show(const UpdateProgress& progress) {
+void TerminalProgress::show(const UpdateProgress& progress, const TransferStatus& fetch) {
     if (!progress.started()) {
         return;
     }
-    if (style_ == Style::kRedrawnLine || !shown_ || lineStep(progress) != lastStep_) {
-        TransferStatus status;
-        status.item = "file " + std::to_string(progress.fileIndex) + " of " +
-                      std::to_string(progress.fileCount);
-        status.percent = static_cast<int32_t>(progress.filePercent);
+    // A plain line also for each new retry, so a log shows what was waited for.
+    const std::string retry =
+        fetch.retryCause.empty() ? std::string() : fetch.item + " " + std::to_string(fetch.attempt);
+    const bool newRetry = !retry.empty() && retry != lastRetry_;
+    lastRetry_ = retry;
+    if (style_ == Style::kRedrawnLine || !shown_ || lineStep(progress) != lastStep_ || newRetry) {
+        // Plain lines follow the messages alone, so a log reads the same
+        // however the transfers happened to overlap; the readout adds its
+        // retries.
+        TransferStatus status =
+            style_ == Style::kRedrawnLine || newRetry ? fetch : TransferStatus{};
+        if (status.item.empty()) {
+            status.item = "file " + std::to_string(progress.fileIndex) + " of " +
+                          std::to_string(progress.fileCount);
+        }
+        if (status.bytesTotal == 0) {
+            status.percent = static_cast<int32_t>(progress.filePercent);
+        }
         write(status);
     }
     shown_ = true;

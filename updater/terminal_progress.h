@@ -18,9 +18,11 @@ class TerminalProgress {
     TerminalProgress(Style style, size_t width, Writer write)
         : style_(style), width_(width), write_(std::move(write)) {}
 
-    // Redrawn at every change; plain lines only at a new file or a new
-    // quarter of one.
-    void show(const UpdateProgress& progress);
+    // Redrawn at every change; plain lines only at a new file, a new quarter
+    // of one, or a new retry. The engine's readout of its fetches
+    // (UpdateThread::fetchStatus), when it names an item, is shown instead of
+    // the file's number: the item, its bytes, the rate and any retry.
+    void show(const UpdateProgress& progress, const TransferStatus& fetch = {});
     // A fetch failed and waits before attempt nextAttempt of attempts.
     void showRetry(const std::string& item, uint32_t nextAttempt, uint32_t attempts,
                    const std::string& cause, uint32_t pauseMs);
@@ -36,4 +38,5 @@ class TerminalProgress {
     bool drawn_ = false;
     bool shown_ = false;
     uint64_t lastStep_ = 0;
+    std::string lastRetry_;  // the item and attempt of the last retry shown
 };

@@ -42,6 +42,37 @@ TEST(TerminalProgress, PlainLinesOnlyAtANewFileOrQuarter) {
               "VelaUpdate: done\n");
 }
 
+TEST(TerminalProgress, TheEnginesReadoutNamesTheItemItsBytesAndRate) {
+    Recorder out;
+    TerminalProgress progress(TerminalProgress::Style::kRedrawnLine, 80, out.writer());
+    TransferStatus fetch;
+    fetch.item = "data/map.pak";
+    fetch.bytesDone = 1536;
+    fetch.bytesTotal = 4096;
+    fetch.bytesPerSecond = 2048;
+    progress.show({2, 1, 37}, fetch);
+    EXPECT_EQ(out.text, "\r" + formatStatusLine(fetch, 80) + "\x1b[K");
+    EXPECT_NE(out.text.find("data/map.pak"), std::string::npos);
+}
+
+TEST(TerminalProgress, EachRetryOfAnItemGetsAPlainLine) {
+    Recorder out;
+    TerminalProgress progress(TerminalProgress::Style::kPlainLines, 100, out.writer());
+    TransferStatus fetch;
+    fetch.item = "data/map.pak";
+    fetch.retryCause = "HTTP 503";
+    fetch.attempt = 2;
+    fetch.attempts = 999;
+    fetch.retryInMs = 1000;
+    progress.show({2, 1, 0});
+    progress.show({2, 1, 0}, fetch);
+    progress.show({2, 1, 0}, fetch);
+    const std::string second = plainLine(formatStatusLine(fetch, 100));
+    fetch.attempt = 3;
+    progress.show({2, 1, 0}, fetch);
+    EXPECT_EQ(out.text, "file 1 of 2  0%\n" + second + plainLine(formatStatusLine(fetch, 100)));
+}
+
 TEST(TerminalProgress, ARetrySaysWhatItWaitsFor) {
     Recorder out;
     TerminalProgress progress(TerminalProgress::Style::kPlainLines, 100, out.writer());

@@ -100,9 +100,11 @@ class UpdaterRun : public ::testing::Test {
         ::chmod(client.c_str(), 0755);
     }
 
+    // The scripted server answers connections in order, so items are fetched
+    // one after another.
     void useServer(const std::string& hostPort, bool signedMetadata = false) {
         folder_.write("settings.ini",
-                      "[deployment]\ncontent_server_host=" + hostPort +
+                      "[deployment]\nparallel_fetches = 1\ncontent_server_host=" + hostPort +
                           "\npublisher_key=" + TestPublisher::instance().publicKey() +
                           "\nnews_page_url=http://" + hostPort + kNewsPath +
                           (signedMetadata ? "\nrequire_signed_metadata = 1\n" : "\n"));

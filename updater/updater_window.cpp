@@ -30,6 +30,9 @@ std::optional<MetadataCheck> refusalOf(ConfigWorker::Outcome outcome) {
     }
 }
 
+// How often the terminal shows the engine's readout between its messages.
+constexpr std::chrono::milliseconds kStatusInterval{250};
+
 }  // namespace
 
 UpdaterWindow::UpdaterWindow(platform::Desktop& desktop, Road road, UpdaterContext context,
@@ -47,6 +50,13 @@ bool UpdaterWindow::create() {
                                       ? TerminalProgress::Style::kRedrawnLine
                                       : TerminalProgress::Style::kPlainLines,
                                   platform::standardErrorColumns(), terminal_);
+        statusTicker_.emplace(kStatusInterval, [this] {
+            desktop_.loop().post([this] {
+                if (!finished_) {
+                    showProgress();
+                }
+            });
+        });
         return true;
     }
     splash_ = SplashWindow::create(desktop_, *this);
@@ -134,7 +144,7 @@ void UpdaterWindow::showProgress() {
     if (splash_) {
         splash_->show(progress_);
     } else {
-        terminalProgress_->show(progress_);
+        terminalProgress_->show(progress_, engine_.fetchStatus());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/window_post.h"
 #include "updater/config_worker.h"
 #include "updater/splash_window.h"
+#include "updater/status_ticker.h"
 #include "updater/terminal_progress.h"
 
 // What the entry hands the window; fixed from then on.
@@ -87,4 +88,7 @@ class UpdaterWindow : public platform::PostTarget, public platform::LayeredWindo
     // Declared last: both are stopped before anything above goes.
     UpdateThread engine_;
     ConfigWorker configWorker_{engine_};
+    // On the terminal road: redraws the engine's readout between its
+    // messages, so a retry or a slow item shows. Stopped first.
+    std::optional<StatusTicker> statusTicker_;
 };

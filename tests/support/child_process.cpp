@@ -141,6 +141,13 @@ std::optional<int> ChildProcess::wait(int timeoutMs) {
     return status_;
 }
 
+int ChildProcess::kill() {
+    if (pid_ > 0 && !exited()) {
+        ::kill(pid_, SIGKILL);
+    }
+    return wait(5000).value_or(-1);
+}
+
 int ChildProcess::terminate() {
     if (pid_ <= 0) {
         return -1;

@@ -27,6 +27,9 @@ class ChildProcess {
     std::optional<int> wait(int timeoutMs);
     // SIGTERM, then SIGKILL when it does not go within a few seconds.
     int terminate();
+    // SIGKILL at once, as a crash or a pulled plug ends a program: nothing
+    // of it runs after. The exit status, as wait() gives it.
+    int kill();
 
     // Everything read so far (all of it once wait() has returned a status).
     const std::string& output() const { return out_; }

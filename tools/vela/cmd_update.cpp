@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@
 namespace {
 
 const char kName[] = "update";
+// How often the status line shows the engine's readout.
+constexpr std::chrono::milliseconds kStatusInterval{250};
 
 // Stands in for the window: the engine posts here from its thread, and the
 // command's own thread takes the messages in order.
@@ -97,6 +100,8 @@ std::string failureMessage(const UpdateReport& report, const UpdateThread& engin
 int runUpdate(const std::vector<std::string>& arguments) {
     Args args;
     long long attempts = 0;
+    long long parallel = 0;
+    long long timeoutMs = 0;
     if (!args.parse(arguments, {{"root", true},
                                 {"server", true},
                                 {"manifest", true},
@@ -104,9 +109,13 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                 {"key", true},
                                 {"signed-metadata", false},
                                 {"attempts", true},
+                                {"parallel", true},
+                                {"timeout", true},
                                 {"quiet", false, false, 'q'},
                                 {"verbose", false, false, 'v'}}) ||
-        !args.integer("attempts", 5, attempts)) {
+        !args.integer("attempts", 5, attempts) ||
+        !args.integer("parallel", DeploymentSettings::kDefaultParallelFetches, parallel) ||
+        !args.integer("timeout", 10000, timeoutMs)) {
         return usageError(kName, args.error());
     }
     if (args.value("root").empty() || args.value("server").empty() || !args.positional().empty()) {
@@ -114,6 +123,14 @@ int runUpdate(const std::vector<std::string>& arguments) {
     }
     if (attempts < 1 || attempts > 999) {
         return usageError(kName, "option --attempts must lie between 1 and 999");
+    }
+    if (parallel < 1 || parallel > DeploymentSettings::kMaxParallelFetches) {
+        return usageError(kName, "option --parallel must lie between 1 and " +
+                                     std::to_string(DeploymentSettings::kMaxParallelFetches));
+    }
+    if (timeoutMs < 1 || timeoutMs > std::numeric_limits<int32_t>::max()) {
+        return usageError(kName, "option --timeout must lie between 1 and " +
+                                     std::to_string(std::numeric_limits<int32_t>::max()));
     }
     // Checked before anything is fetched: a run that cannot end well
     // should not leave half a folder behind.
@@ -147,9 +164,14 @@ int runUpdate(const std::vector<std::string>& arguments) {
     engine.setPublisherKey(key);
     engine.setRequireSignedMetadata(args.has("signed-metadata") || settings.requireSignedMetadata);
     engine.setAttempts(static_cast<uint32_t>(attempts));
+    engine.setTimeout(static_cast<int32_t>(timeoutMs));
+    if (args.has("parallel")) {
+        engine.setParallelFetches(static_cast<uint32_t>(parallel));
+    }
     engine.start();
 
     UpdateReport report(reportStyle(args), platform::standardErrorColumns(), &writeProgress);
+    auto nextStatus = std::chrono::steady_clock::now();
     for (;;) {
         const bool ended = !engine.isRunning();
         std::optional<MessageQueue::Message> message = window.next(ended ? 0 : 10);
@@ -157,6 +179,10 @@ int runUpdate(const std::vector<std::string>& arguments) {
             report.onMessage(message->code, message->value);
         } else if (ended) {
             break;
+        }
+        if (std::chrono::steady_clock::now() >= nextStatus) {
+            report.onStatus(engine.fetchStatus());
+            nextStatus += kStatusInterval;
         }
     }
     engine.stop();

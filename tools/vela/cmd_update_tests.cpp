@@ -262,6 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
                    "see 'vela help update'\n"},
+        FailureRow{"ParallelOutOfRange", Server::kRefusing,
+                   [](const Place& place) {
+                       return std::vector<std::string>{
+                           "update",     "--root", place.root, "--server", place.server + "/v1",
+                           "--parallel", "0"};
+                   },
+                   2,
+                   "vela update: option --parallel must lie between 1 and 64\n"
+                   "see 'vela help update'\n"},
         FailureRow{"UnknownOption", Server::kRefusing,
                    [](const Place&) {
                        return std::vector<std::string>{"fetch", "--colour"};

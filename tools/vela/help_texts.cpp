@@ -156,6 +156,10 @@ const std::vector<CommandHelp>& commandHelps() {
            "refuse config.xml and manifests without a valid publisher "
            "signature (default: require_signed_metadata of settings.ini)"},
           {"--attempts N", "tries per fetch before giving up (default 5)"},
+          {"--parallel N",
+           "items fetched at once in the last phase, 1 to 64; 1 fetches them one after "
+           "another (default: parallel_fetches of settings.ini beside vela, else 6)"},
+          {"--timeout MS", "give up on a silent server after MS milliseconds (default 10000)"},
           kQuiet,
           {"-v, --verbose", "also print the engine's log lines"}},
          "Progress goes to standard error (one line redrawn in place on a terminal); the\n"
@@ -163,7 +167,7 @@ const std::vector<CommandHelp>& commandHelps() {
          "1 when the update failed, 2 when the command was misused, 3 when the channel's\n"
          "metadata has no valid signature, 4 when it is older than metadata accepted\n"
          "before, 5 when its signature has expired.",
-         "vela update --root game/ --server "
+         "vela update --root game/ --parallel 8 --server "
          "127.0.0.1:8080/vela/channels/OrbisMicroClientNew/1.0.3"},
     };
     return helps;

@@ -38,6 +38,22 @@ void UpdateReport::onMessage(uintptr_t code, intptr_t value) {
     }
 }
 
+void UpdateReport::onStatus(const TransferStatus& status) {
+    if (status.item.empty() || style_ == Style::kQuiet) {
+        return;
+    }
+    if (style_ == Style::kRedrawn) {
+        status_ = status;
+        show(false);
+        return;
+    }
+    const std::string retry = status.item + " " + std::to_string(status.attempt);
+    if (!status.retryCause.empty() && retry != retryShown_) {
+        retryShown_ = retry;
+        progress_(plainLine(formatStatusLine(status, width_)));
+    }
+}
+
 void UpdateReport::show(bool newFile) {
     if (style_ == Style::kRedrawn) {
         progress_(redrawnLine(formatStatusLine(status_, width_)));

@@ -19,6 +19,9 @@ class UpdateReport {
 
     // One engine message (see engine/update_messages.h).
     void onMessage(uintptr_t code, intptr_t value);
+    // What the engine's fetches are doing now (UpdateThread::fetchStatus):
+    // redrawn as it is on a terminal; otherwise a line for each retry.
+    void onStatus(const TransferStatus& status);
     // Ends the redrawn line so the next output starts on a line of its own.
     void finish();
 
@@ -36,6 +39,7 @@ class UpdateReport {
     Writer progress_;
     TransferStatus status_;
     uint32_t filesFetched_ = 0;
+    std::string retryShown_;  // the item and attempt of the last retry line
     uint64_t totalBytes_ = 0;
     uint64_t presentBytes_ = 0;
     bool presentKnown_ = false;
