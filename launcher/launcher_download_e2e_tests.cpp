@@ -285,14 +285,16 @@ TEST_F(LauncherDownload, DownloadsPausesContinuesAndStartsTheSignedInstallerOnce
         TempDir::read(work_.file("config/Morrow Works/Lantern Of Ash/values.txt"));
     EXPECT_NE(values.find("downloadstate_orbismini"), std::string::npos) << values;
 
-    // The events, in the order the person caused them.
+    // The events, in the order the person caused them. Progress bands come
+    // on a timer, so after the pause the next one may come before or after
+    // the completion, depending on how fast the rest arrived.
     std::vector<std::string> ids;
     EXPECT_TRUE(waitFor([&] {
         ids = eventIds(collector_);
-        return inOrder(ids,
-                       {"completeRes_start", "completeRes_download", "completeRes_lessThan",
-                        "completeRes_pause", "completeRes_pauseLessThan", "completeRes_lessThan",
-                        "completeRes_downloadComplete", "completeRes_Spd"});
+        return inOrder(ids, {"completeRes_start", "completeRes_download", "completeRes_lessThan",
+                             "completeRes_pause", "completeRes_pauseLessThan",
+                             "completeRes_downloadComplete", "completeRes_Spd"}) &&
+               inOrder(ids, {"completeRes_pause", "completeRes_lessThan"});
     })) << ::testing::PrintToString(ids);
     EXPECT_TRUE(inOrder(ids, {"completeRes_otherOS"})) << ::testing::PrintToString(ids);
 }

@@ -286,9 +286,9 @@ TEST_F(LauncherPages, ThePageShowsWhenCompleteWithTheSkinThroughItAndButtonsArou
     click(at, 908, 75);
     EXPECT_TRUE(waitFor([&] { return iconify.seenFor(std::stoul(mainWindowId_)); }));
 
-    // Close hides the launcher while nothing is installed.
+    // Close answers too: with no tray on this desktop it asks before ending.
     click(at, 949, 75);
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(kLauncherTitle).empty(); }));
+    EXPECT_TRUE(waitFor([&] { return !visibleWindow("提示").empty(); }));
 }
 
 }  // namespace
