@@ -50,10 +50,13 @@ if ((test)); then
     if [[ $program == linux/* ]]; then linux+=("${program#linux/}"); else windows+=("$program"); fi
   done
   cmake --build "$build" --target "${windows[@]}" vela_test_client
+  # The Linux side comes from VELA_LINUX_BUILD (build/ unless set), so a run
+  # after scripts/test.sh reuses that build.
+  linux_build=${VELA_LINUX_BUILD:-build}
   if ((${#linux[@]})); then
-    [[ -f build/build.ninja ]] ||
-      cmake -S . -B build -G Ninja -DVELA_WERROR=$werror "${launcher[@]}" >/dev/null
-    cmake --build build --target "${linux[@]}"
+    [[ -f $linux_build/build.ninja ]] ||
+      cmake -S . -B "$linux_build" -G Ninja -DVELA_WERROR=$werror "${launcher[@]}" >/dev/null
+    cmake --build "$linux_build" --target "${linux[@]}"
   fi
   failed=0 passed_cases=0 failed_cases=0
   report=$(mktemp)
@@ -68,7 +71,7 @@ if ((test)); then
     read -r program filter <<<"$line"
     echo "build-windows: $program under Wine"
     if [[ $program == linux/* ]]; then
-      run=(env VELA_WINDOWS_BUILD="$PWD/$build" "build/tests/${program#linux/}")
+      run=(env VELA_WINDOWS_BUILD="$PWD/$build" "$linux_build/tests/${program#linux/}")
     else
       run=(bash scripts/wine-run.sh "$build/tests/$program.exe")
     fi
