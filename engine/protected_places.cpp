@@ -1,5 +1,7 @@
 #include "engine/protected_places.h"
 
+#include <vector>
+
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/channel_signature.h"
@@ -95,4 +97,24 @@ std::string engineWorkFolder(const std::string& localRoot) {
         platform::createDirectory(folder);
     }
     return folder + "/";
+}
+
+void removeLeftoverTemporaries(const std::string& localRoot) {
+    std::vector<std::string> folders{localRoot};
+    while (!folders.empty()) {
+        const std::string folder = folders.back();
+        folders.pop_back();
+        for (const std::string& name :
+             platform::folderEntries(folder).value_or(std::vector<std::string>{})) {
+            const std::string path = folder + name;
+            const platform::EntryKind kind = platform::entryKind(path);
+            if (startsWith(name, ReplacingFile::kTemporaryPrefix)) {
+                if (kind != platform::EntryKind::kDirectory) {
+                    platform::removeEntry(path);
+                }
+            } else if (kind == platform::EntryKind::kDirectory) {
+                folders.push_back(path + "/");
+            }
+        }
+    }
 }

@@ -34,3 +34,9 @@ std::string comparablePath(const std::string& path);
 // separator), made when missing; a link standing there is removed first.
 // Ends with a separator.
 std::string engineWorkFolder(const std::string& localRoot);
+
+// Removes the temporaries that a run killed while it replaced a file left
+// beside that file, anywhere below the local root (which ends with a
+// separator). Their names are the engine's alone; links are removed, never
+// followed.
+void removeLeftoverTemporaries(const std::string& localRoot);

@@ -244,6 +244,12 @@ void UpdateThread::work(const std::string& recordPath) {
     if (!sparesProtectedPlaces(run)) {
         return;
     }
+    // A working folder from before means that run did not end cleanly; if
+    // it was killed while it replaced a file, its temporary is still there.
+    if (platform::entryKind(localRoot_ + ProtectedPlaces::kWorkFolder) ==
+        platform::EntryKind::kDirectory) {
+        removeLeftoverTemporaries(localRoot_);
+    }
     workFolder_ = engineWorkFolder(localRoot_);
     // What a run that did not end cleanly staged stays for the next one.
     if (plan(run) && installLoadingPicture(run) && installArchives(run) && installRemaining(run)) {

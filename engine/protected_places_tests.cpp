@@ -1,0 +1,36 @@
+#include "engine/protected_places.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LeftoverTemporaries, GoFromEveryFolderAndLinksAreNeverFollowed) {
+    TempDir root;
+    TempDir outside;
+    root.write(".vela-tmp-record", "half a record");
+    root.write("data/maps/.vela-tmp-x1", "half a map");
+    root.write("data/maps/forest.map", "forest");
+    root.write("data/.vela-tmpfile", "a player's file");
+    const std::string target = outside.write("kept.txt", "outside");
+    fs::create_symlink(target, root.file("data/.vela-tmp-link"));
+    fs::create_symlink(outside.path(), root.file("linked"));
+    outside.write(".vela-tmp-beyond", "not ours to clean");
+
+    removeLeftoverTemporaries(root.path() + "/");
+
+    EXPECT_FALSE(fs::exists(root.file(".vela-tmp-record")));
+    EXPECT_FALSE(fs::exists(root.file("data/maps/.vela-tmp-x1")));
+    EXPECT_FALSE(fs::is_symlink(root.file("data/.vela-tmp-link")));
+    EXPECT_EQ(TempDir::read(root.file("data/maps/forest.map")), "forest");
+    EXPECT_EQ(TempDir::read(root.file("data/.vela-tmpfile")), "a player's file");
+    EXPECT_EQ(TempDir::read(target), "outside");
+    EXPECT_TRUE(fs::exists(outside.file(".vela-tmp-beyond")));
+}
+
+}  // namespace
