@@ -80,6 +80,28 @@ PY
 pids+=("$!")
 echo "  http://127.0.0.1:$events_port/event"
 
+# The page inside the launcher's frame: a news page on the same server, named
+# by the Param.ini beside a copy of the program (build/bin stays as built).
+mkdir -p "$server_root/news" "$work/launcher"
+cat > "$server_root/news/index.html" <<'HTML'
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+body { background: transparent; color: #f0d9b5; font: 15px sans-serif; margin: 18px 24px; }
+h1 { font-size: 20px; color: #ffb347; margin: 0 0 12px; }
+li { margin: 6px 0; }
+</style></head><body>
+<h1>岚烬 · 最新公告</h1>
+<ul>
+<li>完整客户端已开放下载，安装后即可进入游戏。</li>
+<li>灯火节活动将于本周五开启，敬请期待。</li>
+<li>演示服务器：本页由本地 nginx 提供。</li>
+</ul>
+</body></html>
+HTML
+cp build/bin/VelaLauncher.exe "$work/launcher/"
+printf 'LauncherUrl&http://127.0.0.1:%s/news/index.html' "$port" > "$work/launcher/Param.ini"
+launcher=$work/launcher/VelaLauncher.exe
+
 home=$work/home
 install=$home/Games/velaorbis/vela
 mkdir -p "$home"
@@ -91,7 +113,7 @@ launcher_env=(HOME="$home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work
 if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
   say "Running the launcher: tick the agreement and press 立即下载; close it when done"
   echo "  it installs into $install (the default folder, \$HOME/Games, for a demo home)"
-  env "${launcher_env[@]}" build/bin/VelaLauncher.exe || true
+  env "${launcher_env[@]}" "$launcher" || true
 else
   say "No display: running the launcher on a private X server"
   exec 3> "$work/display"
@@ -102,7 +124,7 @@ else
   export DISPLAY=:$(head -n1 "$work/display")
   xcompmgr &
   pids+=("$!")
-  env "${launcher_env[@]}" build/bin/VelaLauncher.exe 2>"$work/launcher.err" &
+  env "${launcher_env[@]}" "$launcher" 2>"$work/launcher.err" &
   launcher_pid=$!
   pids+=("$launcher_pid")
   window=""
