@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "launcher/testing/program_path.h"
 #include "launcher/testing/x_screen.h"
 #include "platform/files.h"
 #include "tests/support/child_process.h"
@@ -42,19 +43,6 @@ constexpr Place kBigButton{820, 450};
 // Where the progress texts are drawn: sizes and time, and the percentage.
 constexpr Place kSizesOrigin{495, 469};
 constexpr Place kPercentOrigin{660, 435};
-
-std::string programPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return "";
-}
 
 std::string run(std::vector<std::string> command) {
     if (command[0].find('/') == std::string::npos) {

@@ -12,23 +12,6 @@
 const char kLauncherTitle[] = "Orbis岚烬下载器";
 const char kVersionConfig[] = "<s3config><filever><version id=\"1\"/></filever></s3config>";
 
-std::string programPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return "";
-}
-
-bool installed(const char* program) {
-    return !programPath(program).empty();
-}
-
 std::string run(std::vector<std::string> command) {
     command[0] = programPath(command[0]);
     ChildProcess child(command);

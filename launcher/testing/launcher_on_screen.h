@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/testing/program_path.h"
 #include "launcher/testing/x_screen.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
@@ -20,9 +21,6 @@ extern const char kLauncherTitle[];
 // The content server's answer to the version check: version 1.
 extern const char kVersionConfig[];
 
-// The program's full path from PATH; empty when it is not installed.
-std::string programPath(const std::string& name);
-bool installed(const char* program);
 // Runs a program found on PATH and returns its standard output.
 std::string run(std::vector<std::string> command);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
