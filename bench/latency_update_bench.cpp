@@ -3,9 +3,11 @@
 // beside curl fetching the same server files in the same run: all at once
 // with --parallel, and one after another over one kept connection.
 //
-//   latency_update_bench [--data DIR] [--runs N] [--quick]
+//   latency_update_bench [--data DIR] [--runs N] [--parallel N] [--quick]
 //
 // --quick: 100 files and one run, to try the bench out.
+// --parallel: vela's fetches at once (default 6, its own default; curl
+// always runs 8).
 //
 // The build folder and the version `vela publish` makes of it are kept below
 // DIR (default: bench-data in the build folder) for later runs.
@@ -33,7 +35,6 @@ namespace {
 constexpr int32_t kRoundTripsMs[] = {20, 60};
 constexpr double kGoalAt20Ms = 1.3;
 constexpr uint64_t kMeanFileBytes = 15400;  // 500 files make about 7.7 MB
-constexpr char kParallelFetches[] = "6";
 constexpr char kCurlParallelMax[] = "8";
 
 std::string velaProgram() {
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     std::string data = programFolder() + "../bench-data";
     int runs = 3;
     int files = 500;
+    std::string parallelFetches = "6";
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--quick") {
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
             data = argv[++i];
         } else if (option == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--parallel" && i + 1 < argc) {
+            parallelFetches = std::to_string(std::max(1, std::atoi(argv[++i])));
         }
     }
     fs::create_directories(data);
@@ -125,7 +129,8 @@ int main(int argc, char** argv) {
     const bool parallel = velaHasParallel(scratch);
     std::printf("bench: %d files, %zu on the server (%.2f MB), %d runs; vela update %s\n", files,
                 names.size(), static_cast<double>(wireBytes) / 1e6, runs,
-                parallel ? "--parallel 6" : "has no --parallel: fetches one item at a time");
+                parallel ? ("--parallel " + parallelFetches).c_str()
+                         : "has no --parallel: fetches one item at a time");
     std::fflush(stdout);
 
     NginxServer nginx(data + "/site");
@@ -148,7 +153,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> update = {
             velaProgram(), "update", "-q", "--root", root, "--server", proxy.hostPort() + "/ch/1"};
         if (parallel) {
-            update.insert(update.end(), {"--parallel", kParallelFetches});
+            update.insert(update.end(), {"--parallel", parallelFetches});
         }
         std::vector<Side> sides = {
             {"vela update", update, {}, 0},
