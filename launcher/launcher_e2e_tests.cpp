@@ -16,11 +16,7 @@ namespace {
 TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart) {
     XTrayHost tray(XvfbDisplay::kWidth);
     ASSERT_TRUE(tray.ok());
-    std::unique_ptr<ChildProcess> compositor;
-    if (installed("xcompmgr")) {
-        compositor =
-            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
-    }
+    const std::unique_ptr<ChildProcess> compositor = startCompositor();
     ChildProcess launcher(launcherCommand());
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kLauncherTitle)).empty(); }))
@@ -78,11 +74,7 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
 // The settings button opens "下载设置"; what was set there is shown again the
 // next time, the check box included.
 TEST_F(LauncherOnScreen, TheSettingsDialogKeepsWhatWasSetBetweenOpenings) {
-    std::unique_ptr<ChildProcess> compositor;
-    if (installed("xcompmgr")) {
-        compositor =
-            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
-    }
+    const std::unique_ptr<ChildProcess> compositor = startCompositor();
     ChildProcess launcher(launcherCommand());
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kLauncherTitle)).empty(); }))
@@ -124,14 +116,10 @@ TEST_F(LauncherOnScreen, TheSettingsDialogKeepsWhatWasSetBetweenOpenings) {
 TEST_F(LauncherOnScreen, TheTrayMenusExitAsksAndQuitsWithAutoRun) {
     XTrayHost tray(XvfbDisplay::kWidth);
     ASSERT_TRUE(tray.ok());
-    std::unique_ptr<ChildProcess> compositor;
-    if (installed("xcompmgr")) {
-        compositor =
-            std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
-    }
+    const std::unique_ptr<ChildProcess> compositor = startCompositor();
     ScriptedServer analytics({ServerScript::reply(httpOk("{}"))});
-    ChildProcess launcher(
-        launcherCommand(VELA_LAUNCHER_BINARY, {"VELA_ANALYTICS_ENDPOINT=" + analytics.url("/event")}));
+    ChildProcess launcher(launcherCommand(VELA_LAUNCHER_BINARY,
+                                          {"VELA_ANALYTICS_ENDPOINT=" + analytics.url("/event")}));
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kLauncherTitle)).empty(); }))
         << launcher.errors();

@@ -116,6 +116,13 @@ std::vector<uint32_t> LauncherOnScreen::pixelsOf(const std::string& window) {
     return screen_.area(at.x, at.y, at.width, at.height);
 }
 
+std::unique_ptr<ChildProcess> LauncherOnScreen::startCompositor() const {
+    if (!installed("xcompmgr")) {
+        return nullptr;
+    }
+    return std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
+}
+
 std::string LauncherOnScreen::artifact(const std::string& name) const {
     const char* kept = std::getenv("VELA_TEST_ARTIFACTS");
     return kept && *kept ? std::string(kept) + "/" + name : home_.file(name);

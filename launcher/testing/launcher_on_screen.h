@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "launcher/testing/program_path.h"
 #include "launcher/testing/x_screen.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb_display.h"
@@ -56,6 +58,9 @@ class LauncherOnScreen : public ::testing::Test {
     void typeInto(const std::string& window, const std::vector<std::string>& keys);
     // A window's pixels, focused, with the pointer away so that no hover shows.
     std::vector<uint32_t> pixelsOf(const std::string& window);
+    // A compositor on the private screen, so that see-through pixels show
+    // the desktop; null when xcompmgr is not installed.
+    std::unique_ptr<ChildProcess> startCompositor() const;
     // Where a screenshot goes: VELA_TEST_ARTIFACTS when set, else the home.
     std::string artifact(const std::string& name) const;
 
