@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "bench/support/counting_sink.h"
 #include "bench/support/figures.h"
 #include "bench/support/fixed_random.h"
 #include "bench/support/measured_run.h"
 #include "bench/support/scratch_folder.h"
-#include "net/body_sink.h"
 #include "net/vhttp.h"
 #include "tests/support/nginx_server.h"
 
@@ -29,20 +29,6 @@ namespace {
 constexpr int32_t kTimeoutMs = 10000;
 constexpr double kGoal = 0.6;
 constexpr double kMiB = 1 << 20;
-
-// Keeps only the body's length, as curl's -o /dev/null does.
-class CountingSink final : public IBodySink {
-  public:
-    bool restartAt(uint64_t offset, std::optional<uint64_t>) override {
-        bytes = offset;
-        return true;
-    }
-    bool write(const char*, size_t size) override {
-        bytes += size;
-        return true;
-    }
-    uint64_t bytes = 0;
-};
 
 int fetch(const std::string& url) {
     VHttp http;

@@ -13,8 +13,8 @@
 
 #include "base/mem_stream.h"
 #include "bench/support/comparison.h"
+#include "bench/support/counting_sink.h"
 #include "bench/support/scratch_folder.h"
-#include "net/body_sink.h"
 #include "net/vhttp.h"
 #include "platform/socket.h"
 #include "tests/support/latency_proxy.h"
@@ -106,20 +106,6 @@ void publishPerMiB(benchmark::State& state, int64_t bytes) {
 }
 
 // ---- Throughput: VHttp beside curl and beside plain read loops ----------
-
-// Takes a body and keeps only its length, as curl's -o /dev/null does.
-class CountingSink final : public IBodySink {
-  public:
-    bool restartAt(uint64_t offset, std::optional<uint64_t>) override {
-        bytes = offset;
-        return true;
-    }
-    bool write(const char*, size_t size) override {
-        bytes += size;
-        return true;
-    }
-    uint64_t bytes = 0;
-};
 
 // Streamed through a sink, as a caller that writes to a file or a decoder
 // takes it.

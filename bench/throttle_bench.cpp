@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/counting_sink.h"
 #include "bench/support/figures.h"
 #include "bench/support/scratch_folder.h"
-#include "net/body_sink.h"
 #include "net/transfer_pacer.h"
 #include "net/vhttp.h"
 #include "tests/support/nginx_server.h"
@@ -35,19 +35,6 @@ constexpr uint32_t kLimitsKiB[] = {200, 2048};
 constexpr double kGoal = 0.05;
 constexpr int32_t kTimeoutMs = 10000;
 constexpr auto kSampleEvery = std::chrono::milliseconds(5);
-
-class CountingSink final : public IBodySink {
-  public:
-    bool restartAt(uint64_t offset, std::optional<uint64_t>) override {
-        bytes = offset;
-        return true;
-    }
-    bool write(const char*, size_t size) override {
-        bytes += size;
-        return true;
-    }
-    uint64_t bytes = 0;
-};
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
