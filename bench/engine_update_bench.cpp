@@ -6,10 +6,14 @@
 // of one large item at two sizes, to show whether memory grows with an item.
 //
 //   engine_update_bench [--data DIR] [--runs N] [--big-item MIB] [--quick]
+//                       [--windows VELA.EXE]
 //
 // --big-item: the larger single item, in MiB (default 1024); the smaller is a
 // quarter of it. --quick: a version of about 150 files and 10 MiB and a
-// 64 MiB item, one run each, to try the bench out.
+// 64 MiB item, one run each, to try the bench out. --windows: instead, the
+// same two runs of the whole version by the Windows build under Wine beside
+// the Linux build; without a 7-Zip for Windows beside VELA.EXE
+// ("7-zip/7z.exe") the version has no archive.
 //
 // The versions are made once below DIR (default: bench-data in the build
 // folder) and kept for later runs; what an update installs is removed.
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "base/text.h"
 #include "bench/support/figures.h"
 #include "bench/support/measured_run.h"
+#include "bench/support/wine_session.h"
 #include "bench/version_maker.h"
 #include "tests/support/nginx_server.h"
 
@@ -52,6 +58,18 @@ MeasuredRun sequence(const std::vector<MeasuredRun>& steps) {
     return total;
 }
 
+// How one build of vela is started, and how it names this machine's paths.
+struct Updater {
+    std::vector<std::string> command;
+    std::function<std::string(const std::string&)> view = [](const std::string& path) {
+        return path;
+    };
+};
+
+Updater linuxUpdater() {
+    return {{programFolder() + "../bin/vela"}};
+}
+
 // Where one version is served from and installed to, and the commands that
 // update from it: ours and the limit's.
 class Bench {
@@ -73,10 +91,11 @@ class Bench {
     }
     void removeAll() const { fs::remove_all(work_); }
 
-    MeasuredRun update() const {
-        return mustRun({programFolder() + "../bin/vela", "update", "-q", "--root", root(),
-                        "--server", nginx_.hostPort() + version_.versionPath},
-                       scratch());
+    MeasuredRun update(const Updater& updater = linuxUpdater()) const {
+        std::vector<std::string> command = updater.command;
+        command.insert(command.end(), {"update", "-q", "--root", updater.view(root()), "--server",
+                                       nginx_.hostPort() + version_.versionPath});
+        return mustRun(command, scratch());
     }
 
     // curl for every file, each to its own name, then xz over the packed
@@ -155,44 +174,16 @@ OneItemRuns oneItem(const std::string& data, uint64_t mib) {
     return runs;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string data = programFolder() + "../bench-data";
-    int runs = 3;
-    uint64_t bigItemMiB = 1024;
-    BenchVersionShape shape;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--quick") {
-            shape = {100, 8ull << 20, 50, 2ull << 20};
-            runs = 1;
-            bigItemMiB = 64;
-        } else if (option == "--data" && i + 1 < argc) {
-            data = argv[++i];
-        } else if (option == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else if (option == "--big-item" && i + 1 < argc) {
-            bigItemMiB = std::max(4, std::atoi(argv[++i]));
-        }
-    }
-    fs::create_directories(data);
-    data = fs::canonical(data).string();
-    std::printf("bench: making or finding the versions in %s\n", data.c_str());
-    std::fflush(stdout);
-    const std::string mixedName = "mixed-" + std::to_string(shape.items + shape.archiveFiles);
-    const BenchVersion version = mustMake(makeBenchVersion(data + "/" + mixedName, shape));
-    std::printf("bench: %zu packed items (%.0f MiB unpacked) and an archive of %.0f MiB, %d runs\n",
-                version.itemFiles.size(), static_cast<double>(version.itemBytes) / 1048576.0,
-                static_cast<double>(version.archiveContentBytes) / 1048576.0, runs);
-    std::fflush(stdout);
-
+// The whole version against the pipeline limit, then the single items.
+void compareWithLimits(const std::string& data, const BenchVersion& version,
+                       const std::string& versionName, const BenchVersionShape& shape, int runs,
+                       uint64_t bigItemMiB) {
     std::vector<MeasuredRun> fullEngine, fullLimit, nothingEngine, nothingLimit;
     {
-        Bench bench(version, data + "/" + mixedName + "-work");
+        Bench bench(version, data + "/" + versionName + "-work");
         if (!bench.ok()) {
             std::fprintf(stderr, "bench: nginx did not start\n");
-            return 1;
+            std::exit(1);
         }
         for (int run = 0; run < runs; ++run) {
             bench.clear();
@@ -222,5 +213,98 @@ int main(int argc, char** argv) {
                "curl+xz"),
          atMost(big + ": peak memory (MiB)", bigItem.engine.peakMiB, smallItem.engine.peakMiB,
                 "ours, " + quarter, 1.1)});
+}
+
+// The same version updated and then checked by the Windows build under Wine
+// and by the Linux build, one after the other in each run.
+void compareWithWindows(const std::string& data, const BenchVersion& version,
+                        const std::string& versionName, const BenchVersionShape& shape, int runs,
+                        const std::string& windowsVela) {
+    const WineSession wine(VELA_WINE_RUNNER, {windowsVela, "--version"});
+    if (!wine.ok()) {
+        std::fprintf(stderr, "bench: %s did not run under Wine\n", windowsVela.c_str());
+        std::exit(1);
+    }
+    const Updater windows{wine.command({windowsVela}), wineView};
+    std::vector<MeasuredRun> fullLinux, fullWine, nothingLinux, nothingWine;
+    Bench bench(version, data + "/" + versionName + "-work");
+    if (!bench.ok()) {
+        std::fprintf(stderr, "bench: nginx did not start\n");
+        std::exit(1);
+    }
+    for (int run = 0; run < runs; ++run) {
+        bench.clear();
+        fullLinux.push_back(bench.update());
+        nothingLinux.push_back(bench.update());
+        bench.clear();
+        fullWine.push_back(bench.update(windows));
+        nothingWine.push_back(bench.update(windows));
+    }
+    bench.removeAll();
+
+    const MeasuredRun full = medianRun(fullWine), fullPeer = medianRun(fullLinux);
+    const MeasuredRun nothing = medianRun(nothingWine), nothingPeer = medianRun(nothingLinux);
+    const std::string files = std::to_string(shape.items + shape.archiveFiles) + " files";
+    const char peer[] = "vela on Linux";
+    printFigures(
+        "vela.exe under Wine beside vela on Linux (medians of " + std::to_string(runs) + " runs)",
+        {noted(files + ": time (s)", full.seconds, fullPeer.seconds, peer),
+         noted(files + ": peak memory (MiB)", full.peakMiB, fullPeer.peakMiB, peer),
+         noted(files + ": CPU (s)", full.cpuSeconds, fullPeer.cpuSeconds, peer),
+         noted("nothing to do: time (s)", nothing.seconds, nothingPeer.seconds, peer),
+         noted("nothing to do: peak memory (MiB)", nothing.peakMiB, nothingPeer.peakMiB, peer),
+         noted("nothing to do: CPU (s)", nothing.cpuSeconds, nothingPeer.cpuSeconds, peer)});
+    std::printf(
+        "Under Wine, as on Linux, memory is the peak resident size of the largest process GNU "
+        "time saw (the program, with Wine's own libraries, or a child it waited for) and CPU "
+        "their sum; the prefix's wineserver and services, started before the runs, are not "
+        "counted.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data = programFolder() + "../bench-data";
+    int runs = 3;
+    uint64_t bigItemMiB = 1024;
+    BenchVersionShape shape;
+    std::string windowsVela;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--quick") {
+            shape = {100, 8ull << 20, 50, 2ull << 20};
+            runs = 1;
+            bigItemMiB = 64;
+        } else if (option == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (option == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--big-item" && i + 1 < argc) {
+            bigItemMiB = std::max(4, std::atoi(argv[++i]));
+        } else if (option == "--windows" && i + 1 < argc) {
+            windowsVela = fs::absolute(argv[++i]).string();
+        }
+    }
+    if (!windowsVela.empty() && !fs::exists(fs::path(windowsVela).parent_path() / "7-zip/7z.exe")) {
+        std::printf("bench: no 7-zip/7z.exe beside %s, so the version has no archive\n",
+                    windowsVela.c_str());
+        shape.archiveFiles = 0;
+        shape.archiveBytes = 0;
+    }
+    fs::create_directories(data);
+    data = fs::canonical(data).string();
+    std::printf("bench: making or finding the versions in %s\n", data.c_str());
+    std::fflush(stdout);
+    const std::string versionName = "mixed-" + std::to_string(shape.items + shape.archiveFiles);
+    const BenchVersion version = mustMake(makeBenchVersion(data + "/" + versionName, shape));
+    std::printf("bench: %zu packed items (%.0f MiB unpacked) and an archive of %.0f MiB, %d runs\n",
+                version.itemFiles.size(), static_cast<double>(version.itemBytes) / 1048576.0,
+                static_cast<double>(version.archiveContentBytes) / 1048576.0, runs);
+    std::fflush(stdout);
+    if (windowsVela.empty()) {
+        compareWithLimits(data, version, versionName, shape, runs, bigItemMiB);
+    } else {
+        compareWithWindows(data, version, versionName, shape, runs, windowsVela);
+    }
     return 0;
 }

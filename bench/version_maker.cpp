@@ -23,6 +23,43 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The archive of many small files, packed by 7-Zip and added to manifest
+// unless made before; its sizes and contents continue the version's streams.
+bool addArchive(const std::string& siteFolder, const BenchVersionShape& shape, Random& sizes,
+                Random& random, bool made, BenchVersion& version, std::vector<FileItem>& manifest) {
+    const std::string folder = siteFolder + version.versionPath + "/";
+    const std::string staging = siteFolder + "/archive-content/";
+    int index = 0;
+    for (uint64_t size : mixedSizes(sizes, shape.archiveFiles, shape.archiveBytes)) {
+        version.archiveContentBytes += size;
+        if (!made) {
+            writeFile(staging + "a" + std::to_string(index % 20) + "/" + std::to_string(index),
+                      benchContents(random, size, index % 2 == 0));
+        }
+        ++index;
+    }
+    if (made) {
+        return true;
+    }
+    auto packed = platform::runAndWait(
+        {"/usr/bin/7zz", "a", "-mx1", folder + version.archiveFile, staging + "*"});
+    fs::remove_all(staging);
+    if (packed.exitStatus != 0) {
+        std::fprintf(stderr, "bench: 7-Zip could not pack the archive (status %d)\n",
+                     packed.exitStatus);
+        return false;
+    }
+    FileItem archive;
+    archive.name = "pack";
+    archive.file = version.archiveFile;
+    archive.version = 1;
+    archive.unzip = "1";
+    archive.igorneFile = "1";
+    archive.size = std::to_string(fs::file_size(folder + version.archiveFile));
+    manifest.push_back(archive);
+    return true;
+}
+
 }  // namespace
 
 std::vector<uint64_t> mixedSizes(Random& random, int count, uint64_t total) {
@@ -85,38 +122,16 @@ BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionS
         }
     }
 
-    const std::string staging = siteFolder + "/archive-content/";
-    int index = 0;
-    for (uint64_t size : mixedSizes(sizes, shape.archiveFiles, shape.archiveBytes)) {
-        version.archiveContentBytes += size;
-        if (!made) {
-            writeFile(staging + "a" + std::to_string(index % 20) + "/" + std::to_string(index),
-                      benchContents(random, size, index % 2 == 0));
+    if (shape.archiveFiles > 0) {
+        version.archiveFile = "pack.7z";
+        if (!addArchive(siteFolder, shape, sizes, random, made, version, manifest)) {
+            return {};
         }
-        ++index;
     }
-    version.archiveFile = "pack.7z";
-    if (made) {
-        return version;
+    if (!made) {
+        fs::remove(folder + "check");
+        writeFile(folder + "s3ver.dat", printManifest(manifest, ManifestStyle::kPublished));
     }
-    fs::remove(folder + "check");
-    auto packed = platform::runAndWait(
-        {"/usr/bin/7zz", "a", "-mx1", folder + version.archiveFile, staging + "*"});
-    fs::remove_all(staging);
-    if (packed.exitStatus != 0) {
-        std::fprintf(stderr, "bench: 7-Zip could not pack the archive (status %d)\n",
-                     packed.exitStatus);
-        return {};
-    }
-    FileItem archive;
-    archive.name = "pack";
-    archive.file = version.archiveFile;
-    archive.version = 1;
-    archive.unzip = "1";
-    archive.igorneFile = "1";
-    archive.size = std::to_string(fs::file_size(folder + version.archiveFile));
-    manifest.push_back(archive);
-    writeFile(folder + "s3ver.dat", printManifest(manifest, ManifestStyle::kPublished));
     return version;
 }
 

@@ -4,10 +4,14 @@
 # 7-Zip, md5sum, or a target such as a speed limit) and ends with a table of
 # figures and ratios; the whole-run programs report peak memory as well.
 #
-#   scripts/bench.sh [--quick] [--only PROGRAM]... [-- ARGS...]
+#   scripts/bench.sh [--quick] [--only PROGRAM]... [--windows] [-- ARGS...]
 #
 #   --quick         smaller sizes and fewer runs, to try the benchmarks out
 #                   (the Google Benchmark programs run as they are)
+#   --windows       instead, build the Windows programs
+#                   (scripts/build-windows.sh) and run the Windows vela.exe
+#                   under Wine beside the Linux vela (engine_update_bench
+#                   --windows)
 #   --only PROGRAM  build and run only this program, e.g. latency_update_bench;
 #                   repeatable
 #   ARGS            go to every program run, e.g.
@@ -21,9 +25,11 @@ cd "$(dirname "$0")/.."
 build=build-bench
 quick=()
 only=()
+windows=()
 while (($#)); do
   case "$1" in
     --quick) quick=(--quick); shift ;;
+    --windows) windows=(--windows build-windows/x86_64/bin/vela.exe); shift ;;
     --only) only+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) break ;;
@@ -31,6 +37,10 @@ while (($#)); do
 done
 
 bash scripts/setup.sh
+if ((${#windows[@]})); then
+  bash scripts/build-windows.sh
+  only=(engine_update_bench)
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_BENCH=ON >/dev/null
 if ((${#only[@]})); then
   cmake --build "$build" --target "${only[@]}" -j 2
@@ -42,5 +52,5 @@ fi
 
 for program in "${programs[@]}"; do
   echo "bench: $(basename "$program")"
-  "$program" "${quick[@]}" "$@"
+  "$program" "${quick[@]}" "${windows[@]}" "$@"
 done
