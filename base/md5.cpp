@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "base/vfile.h"
 
@@ -11,6 +14,9 @@ namespace {
 // Large enough that the digest, not the read calls, sets the pace; the block
 // size has no effect on the result.
 constexpr size_t kReadBlockSize = 256 * 1024;
+
+// More readers than this gain little on one disk.
+constexpr unsigned kMostParallelFiles = 4;
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -48,6 +54,29 @@ std::string md5OfFile(const std::string& path) {
         return {};
     }
     return toHex(digest, digestLength);
+}
+
+std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> digests(paths.size());
+    std::atomic<size_t> next{0};
+    // Each file goes to one thread and each digest has its own slot, so the
+    // slots need no lock; joining publishes them.
+    const auto digestFiles = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++) {
+            digests[i] = md5OfFile(paths[i]);
+        }
+    };
+    const size_t readers = std::min<size_t>(
+        {paths.size(), kMostParallelFiles, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < readers; ++i) {
+        helpers.emplace_back(digestFiles);
+    }
+    digestFiles();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return digests;
 }
 
 std::string md5OfData(const void* data, size_t size) {

@@ -3,10 +3,16 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits. A file that
 // cannot be opened contributes no bytes, so the result is the MD5 of nothing.
 std::string md5OfFile(const std::string& path);
+
+// md5OfFile of each path, several files read at the same time: one thread per
+// core, up to four, each with one read block, so memory does not grow with
+// the files' sizes or number.
+std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths);
 
 // The same for bytes in memory.
 std::string md5OfData(const void* data, size_t size);

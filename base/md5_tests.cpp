@@ -68,4 +68,20 @@ TEST(Md5OfFile, AFileThatCannotBeOpenedDigestsNothing) {
     EXPECT_EQ(md5OfFile(dir.path()), kMd5OfNothing);
 }
 
+// Read several at a time, each file's digest still lands in its own slot.
+TEST(Md5OfFiles, EachDigestBelongsToItsPath) {
+    TempDir dir;
+    std::vector<std::string> paths, digests;
+    for (int round = 0; round < 4; ++round) {
+        for (const Md5Case& row : kCases) {
+            paths.push_back(dir.write(row.name + std::to_string(round), row.contents));
+            digests.push_back(row.digest);
+        }
+        paths.push_back(dir.file("missing"));
+        digests.push_back(kMd5OfNothing);
+    }
+    EXPECT_EQ(md5OfFiles(paths), digests);
+    EXPECT_TRUE(md5OfFiles({}).empty());
+}
+
 }  // namespace

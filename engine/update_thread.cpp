@@ -304,19 +304,22 @@ bool UpdateThread::sparesProtectedPlaces(const Run& run) {
 bool UpdateThread::plan(Run& run) {
     int64_t total = 0;
     int64_t queued = 0;
-    for (FileItem& remote : remoteItems_) {
+    // Items are decided in stretches that end before an item with variants:
+    // choosing its variant may fetch and log, and must still come after
+    // every earlier item was decided and logged.
+    size_t decided = 0;
+    for (size_t i = 0; i < remoteItems_.size(); ++i) {
+        FileItem& remote = remoteItems_[i];
         total += static_cast<int64_t>(statedSize(remote).value_or(0));
-        auto local = localIndex_.find(remote.name);
-        if (!remote.verdata.empty() && !chooseVariantOf(remote)) {
-            return false;
-        }
-        const FileItem* localItem =
-            local == localIndex_.end() ? nullptr : &localItems_[local->second];
-        if (needsFetch(remote, localItem, localRoot_) && !isStoodInFor(remote, localItem)) {
-            run.queue.push_back(remote);
-            queued += static_cast<int64_t>(statedSize(remote).value_or(0));
+        if (!remote.verdata.empty()) {
+            queued += queueFetches(run, decided, i);
+            decided = i;
+            if (!chooseVariantOf(remote)) {
+                return false;
+            }
         }
     }
+    queued += queueFetches(run, decided, remoteItems_.size());
     if (!run.queue.empty()) {
         if (total != 0) {
             run.reporter.post(kUpdateTotalKB, kilobytes(total));
@@ -326,6 +329,26 @@ bool UpdateThread::plan(Run& run) {
         }
     }
     return true;
+}
+
+// Queues the manifest's items from .. to - 1 that have to be fetched, and
+// returns their stated size.
+int64_t UpdateThread::queueFetches(Run& run, size_t from, size_t to) {
+    std::vector<ItemAndRecord> items;
+    for (size_t i = from; i < to; ++i) {
+        auto local = localIndex_.find(remoteItems_[i].name);
+        items.push_back(
+            {&remoteItems_[i], local == localIndex_.end() ? nullptr : &localItems_[local->second]});
+    }
+    const std::vector<bool> fetch = needsFetchEach(items, localRoot_);
+    int64_t queued = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (fetch[i] && !isStoodInFor(*items[i].remote, items[i].local)) {
+            run.queue.push_back(*items[i].remote);
+            queued += static_cast<int64_t>(statedSize(*items[i].remote).value_or(0));
+        }
+    }
+    return queued;
 }
 
 bool UpdateThread::isStoodInFor(const FileItem& remote, const FileItem* local) const {

@@ -145,6 +145,7 @@ class UpdateThread : public ThreadIf {
     bool fetchManifest();
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
+    int64_t queueFetches(Run& run, size_t from, size_t to);
     bool chooseVariantOf(FileItem& item);
     bool isStoodInFor(const FileItem& remote, const FileItem* local) const;
     bool loadVariantTable(const std::string& verdata);

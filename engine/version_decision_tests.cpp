@@ -54,7 +54,8 @@ TEST(VersionDecision, OnlyVersionAndCheckDecide) {
         remote.size = "999999";  // never decides
         FileItem local = remote;
         local.version = c.localVersion;
-        EXPECT_EQ(needsFetch(remote, c.hasLocal ? &local : nullptr, dir.path() + "/"), c.fetch);
+        EXPECT_EQ(needsFetchEach({{&remote, c.hasLocal ? &local : nullptr}}, dir.path() + "/"),
+                  std::vector<bool>{c.fetch});
     }
 }
 
@@ -66,13 +67,48 @@ TEST(VersionDecision, AMismatchedCheckIsLogged) {
     remote.file = "item.bin";
     remote.check = "0123456789abcdef0123456789abcdef";
     LogCapture log;
-    EXPECT_TRUE(needsFetch(remote, &remote, dir.path() + "/"));
+    EXPECT_EQ(needsFetchEach({{&remote, &remote}}, dir.path() + "/"), std::vector<bool>{true});
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].category, RES);
     EXPECT_EQ(log.lines()[0].level, INFO);
     EXPECT_EQ(log.lines()[0].text, std::string("check fileitem replace:item, file md5:") +
                                        kContentMd5 +
                                        ", remote md5:0123456789abcdef0123456789abcdef");
+}
+
+// Many items, their check sums read several at a time: each answer and each
+// logged mismatch still belongs to its own item, in the order of items.
+TEST(VersionDecision, ManyItemsAreDecidedAndLoggedInOrder) {
+    TempDir dir;
+    std::vector<FileItem> remotes;
+    std::vector<std::string> expectedLines;
+    std::vector<bool> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "item" + std::to_string(i);
+        dir.write(name, "content");
+        FileItem remote;
+        remote.name = name;
+        remote.file = name;
+        const bool matches = i % 3 != 0;
+        remote.check = matches ? kContentMd5 : "0123456789abcdef0123456789abcdef";
+        if (!matches) {
+            expectedLines.push_back("check fileitem replace:" + name + ", file md5:" + kContentMd5 +
+                                    ", remote md5:" + remote.check);
+        }
+        expected.push_back(!matches);
+        remotes.push_back(remote);
+    }
+    std::vector<ItemAndRecord> items;
+    for (const FileItem& remote : remotes) {
+        items.push_back({&remote, &remote});
+    }
+    LogCapture log;
+    EXPECT_EQ(needsFetchEach(items, dir.path() + "/"), expected);
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines()) {
+        lines.push_back(line.text);
+    }
+    EXPECT_EQ(lines, expectedLines);
 }
 
 }  // namespace
