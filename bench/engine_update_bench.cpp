@@ -227,6 +227,15 @@ void compareWithWindows(const std::string& data, const BenchVersion& version,
     }
     const Updater windows{wine.command({windowsVela}), wineView};
     std::vector<MeasuredRun> fullLinux, fullWine, nothingLinux, nothingWine;
+    // The Wine runs again, their CPU with the server's during the run.
+    std::vector<MeasuredRun> fullServed, nothingServed;
+    const auto underWine = [&](const Bench& bench, std::vector<MeasuredRun>& runs,
+                               std::vector<MeasuredRun>& served) {
+        const double serverBefore = wine.serverCpuSeconds();
+        runs.push_back(bench.update(windows));
+        served.push_back(runs.back());
+        served.back().cpuSeconds += wine.serverCpuSeconds() - serverBefore;
+    };
     Bench bench(version, data + "/" + versionName + "-work");
     if (!bench.ok()) {
         std::fprintf(stderr, "bench: nginx did not start\n");
@@ -237,13 +246,15 @@ void compareWithWindows(const std::string& data, const BenchVersion& version,
         fullLinux.push_back(bench.update());
         nothingLinux.push_back(bench.update());
         bench.clear();
-        fullWine.push_back(bench.update(windows));
-        nothingWine.push_back(bench.update(windows));
+        underWine(bench, fullWine, fullServed);
+        underWine(bench, nothingWine, nothingServed);
     }
     bench.removeAll();
 
     const MeasuredRun full = medianRun(fullWine), fullPeer = medianRun(fullLinux);
     const MeasuredRun nothing = medianRun(nothingWine), nothingPeer = medianRun(nothingLinux);
+    const double fullServedCpu = medianRun(fullServed).cpuSeconds;
+    const double nothingServedCpu = medianRun(nothingServed).cpuSeconds;
     const std::string files = std::to_string(shape.items + shape.archiveFiles) + " files";
     const char peer[] = "vela on Linux";
     printFigures(
@@ -251,14 +262,18 @@ void compareWithWindows(const std::string& data, const BenchVersion& version,
         {noted(files + ": time (s)", full.seconds, fullPeer.seconds, peer),
          noted(files + ": peak memory (MiB)", full.peakMiB, fullPeer.peakMiB, peer),
          noted(files + ": CPU (s)", full.cpuSeconds, fullPeer.cpuSeconds, peer),
+         noted(files + ": CPU with wineserver (s)", fullServedCpu, fullPeer.cpuSeconds, peer),
          noted("nothing to do: time (s)", nothing.seconds, nothingPeer.seconds, peer),
          noted("nothing to do: peak memory (MiB)", nothing.peakMiB, nothingPeer.peakMiB, peer),
-         noted("nothing to do: CPU (s)", nothing.cpuSeconds, nothingPeer.cpuSeconds, peer)});
+         noted("nothing to do: CPU (s)", nothing.cpuSeconds, nothingPeer.cpuSeconds, peer),
+         noted("nothing to do: CPU with wineserver (s)", nothingServedCpu, nothingPeer.cpuSeconds,
+               peer)});
     std::printf(
         "Under Wine, as on Linux, memory is the peak resident size of the largest process GNU "
         "time saw (the program, with Wine's own libraries, or a child it waited for) and CPU "
-        "their sum; the prefix's wineserver and services, started before the runs, are not "
-        "counted.\n");
+        "their sum. The prefix's wineserver and services were started before the runs; the "
+        "server's memory is not counted, its CPU during each run only in \"with wineserver\" "
+        "(0 when the server was running already).\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/md5.h"
+#include "base/text.h"
 #include "bench/support/fixed_random.h"
 #include "engine/manifest_writer.h"
 #include "platform/process.h"
@@ -107,8 +108,8 @@ BenchVersion makeBenchVersion(const std::string& siteFolder, const BenchVersionS
     for (uint64_t size : mixedSizes(sizes, shape.items, shape.itemBytes)) {
         const int index = static_cast<int>(version.itemFiles.size());
         FileItem item;
-        item.name = "f" + std::to_string(10000 + index).substr(1);
-        item.file = "d" + std::to_string(100 + index % 30).substr(1) + "/" + item.name;
+        item.name = formatString("f%04d", index);
+        item.file = formatString("d%02d/", index % 30) + item.name;
         item.version = 1;
         item.size = std::to_string(size);
         version.itemFiles.push_back(item.file);

@@ -18,12 +18,17 @@ class WineSession {
     WineSession& operator=(const WineSession&) = delete;
 
     bool ok() const { return ok_; }
+    // The processor time the server has used so far, in seconds: the work it
+    // does for a program is not in the program's own figures. Zero when the
+    // session did not start the server itself and so cannot tell which it is.
+    double serverCpuSeconds() const;
     // The command that runs arguments under Wine.
     std::vector<std::string> command(const std::vector<std::string>& arguments) const;
 
   private:
     std::string runner_;
     bool startedServer_ = false;
+    std::string serverProcess_;  // its folder in /proc, when known
     bool ok_ = false;
 };
 
