@@ -35,5 +35,5 @@ bool extractArchive(const std::string& extractor, const std::string& archive,
 }
 
 std::string defaultExtractorPath() {
-    return programFolder() + "7-zip/7z";
+    return programFolder() + "7-zip/7z.exe";
 }

@@ -11,5 +11,5 @@
 bool extractArchive(const std::string& extractor, const std::string& archive,
                     const std::string& password, const std::string& outputFolder);
 
-// The extractor beside the running program: "7-zip/7z" in its folder.
+// The extractor beside the running program: "7-zip/7z.exe" in its folder.
 std::string defaultExtractorPath();

@@ -35,7 +35,8 @@ TEST(ArchiveExtraction, ExtractsWithFullPathsAndOverwritesIntoFoldersWithBlanks)
 TEST(ArchiveExtraction, AnExtractorThatCannotStartFails) {
     TempDir dir;
     LogCapture log;
-    EXPECT_FALSE(extractArchive(dir.file("7-zip/7z"), sampleArchive(dir, "a.7z"), "", dir.path()));
+    EXPECT_FALSE(
+        extractArchive(dir.file("7-zip/7z.exe"), sampleArchive(dir, "a.7z"), "", dir.path()));
     EXPECT_EQ(log.count("extract7z error:2"), 1);  // ENOENT
 }
 

@@ -405,7 +405,7 @@ TEST_F(UpdateThreadTest, AManifestReachingForTheDeploymentsOwnFilesIsRefused) {
          "settings.ini would replace the deployment settings"},
         {placed("key", "x/publisher.pem", "Keys\\"),
          "keys/publisher.pem would replace the publisher key"},
-        {placed("extractor", "7z", "7-zip"), "7-zip/7z would replace the extractor"},
+        {placed("extractor", "7z.exe", "7-zip"), "7-zip/7z.exe would replace the extractor"},
         {placed("record", "s3ver.DAT", "./"), "s3ver.dat would replace the local record"},
         {placed("lock", "s3ver.dat.lock", ""),
          "s3ver.dat.lock would replace the local record's lock"},
@@ -826,7 +826,7 @@ TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
 
 TEST_F(Archives, AnEntryOnTheDeploymentsOwnFilesFailsTheArchive) {
     run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),
-         ServerScript::reply(httpOk(archiveOf("7-Zip/7z", "not an extractor")))});
+         ServerScript::reply(httpOk(archiveOf("7-Zip/7z.exe", "not an extractor")))});
     EXPECT_EQ(messages()[2], kFailed);
     EXPECT_EQ(log.count("Archive bad refused: entry 7-Zip would replace the extractor"), 1);
     EXPECT_TRUE(delivered(dir).empty());

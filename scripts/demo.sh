@@ -43,7 +43,7 @@ done
 printf '[video]\nwidth=1280\nheight=720\n' > "$build/data/config/game.ini"
 mkdir -p "$work/pack/music"
 for track in theme battle; do head -c 20000 /dev/urandom > "$work/pack/music/$track.ogg"; done
-build/bin/7-zip/7z a -bd -bso0 "$build/packs/music.7z" "$work/pack/*"
+build/bin/7-zip/7z.exe a -bd -bso0 "$build/packs/music.7z" "$work/pack/*"
 # The build's programs leave the build signed; publishing with --sign signs
 # them again to the same bytes, so a copy left unsigned would be caught too.
 "$vela" sign --key "$work/keys/private.pem" "$build/VelaClient.exe" "$build/plugins/demo_plugin.so"

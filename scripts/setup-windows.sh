@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
-# Debian, then liblzma, cJSON and OpenSSL's libcrypto built for Windows from
-# Debian's source packages. GoogleTest comes from the source that
+# Debian, then liblzma, cJSON, OpenSSL's libcrypto and the 7-Zip console
+# program built for Windows from Debian's source packages. GoogleTest comes from the source that
 # libgtest-dev ships. The libraries are kept outside the work
 # tree, so that a fresh clone (CI's) builds none of them again:
 # $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
@@ -43,6 +43,9 @@ mkdir -p "$sources"
 # Raise recipe when a build below changes; a new compiler counts as well.
 recipe=1-$( (cat "$root"/cmake/toolchains/*.cmake; x86_64-w64-mingw32-gcc-posix --version) |
   sha256sum | cut -c1-12)
+# A library added later has a revision of its own, raised when its build
+# changes: it alone is built again, in the same folder.
+declare -A revision=([7zip]=1)
 
 # Debian's source packages through a private sources list: nothing under
 # /etc or /var/lib/apt changes. Only the upstream tarball is used.
@@ -129,6 +132,24 @@ build_openssl() {
   cp -r "$work/openssl/include/openssl" "$prefix/include/"
 }
 
+# The 7z-only console program (upstream's "7zr"): it packs and unpacks 7z
+# archives, links everything statically and needs no DLL beside it. Upstream's
+# own makefile drives the cross compiler; its -Werror is left out, so that a
+# newer compiler's warnings cannot stop the build.
+build_7zip() {
+  local arch=$1 prefix=$2 work=$3
+  unpack 7zip "$work/7zip"
+  local compiler=$arch-w64-mingw32
+  (
+    cd "$work/7zip/CPP/7zip/Bundles/Alone7z"
+    make -s -j "$jobs" -f makefile.gcc IS_MINGW=1 O="$work/7zip/out" CFLAGS_WARN_WALL= \
+      RM="rm -f" MY_MKDIR="mkdir -p" RC="$compiler-windres" \
+      CC="ccache $compiler-gcc-posix" CXX="ccache $compiler-g++-posix" >/dev/null
+  )
+  mkdir -p "$prefix/bin"
+  cp "$work/7zip/out/7zr.exe" "$prefix/bin/"
+}
+
 build_gtest() {
   local arch=$1 prefix=$2 work=$3
   cmake -S /usr/src/googletest -B "$work/googletest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -154,12 +175,12 @@ for arch in "${arches[@]}"; do
   link_rapidxml "$prefix"
   # GoogleTest too: the build declares its test programs on both targets,
   # though only the x86_64 ones are built and run.
-  for library in lzma cjson openssl gtest; do
-    stamp=$prefix/.$library-built
+  for library in lzma cjson openssl gtest 7zip; do
+    stamp=$prefix/.$library${revision[$library]:+-${revision[$library]}}-built
     [[ -e $stamp ]] && continue
     case $library in
       lzma) fetch_sources xz-utils ;;
-      cjson | openssl) fetch_sources "$library" ;;
+      cjson | openssl | 7zip) fetch_sources "$library" ;;
     esac
     echo "setup-windows: building $library for $arch"
     "build_$library" "$arch" "$prefix" "$work"

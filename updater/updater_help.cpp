@@ -13,7 +13,7 @@ const char kUpdaterHelpText[] =
     "  VelaUpdate.exe   this program; a delivered VelaUpdateNew.exe replaces it\n"
     "  VelaClient.exe   the game client, started after the update (it must carry the\n"
     "                   publisher's signature)\n"
-    "  7-zip/7z         the 7-Zip program that unpacks items delivered as archives\n"
+    "  7-zip/7z.exe     the 7-Zip program that unpacks items delivered as archives\n"
     "  settings.ini     the deployment, section [deployment]:\n"
     "                     content_server_host  HOST[:PORT] of the content server\n"
     "                                          (required; no default)\n"
