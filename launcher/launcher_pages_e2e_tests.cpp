@@ -315,6 +315,10 @@ TEST_F(LauncherPages, UnderAWindowManagerTypingReachesThePageWhichStaysOnTheMovi
         return near(screen_.at(window.x + kPageX + 400, window.y + kPageY + 200), {0, 0, 255}, 24);
     };
     ASSERT_TRUE(waitFor([&] { return pageShownAt(at); }, 20000)) << launcher->errors();
+    // The page's document does not size the window.
+    const Geometry shown = geometryOf(mainWindowId_);
+    EXPECT_EQ(shown.width, 982);
+    EXPECT_EQ(shown.height, 633);
 
     click(at, kPageX + 100, kPageY + 35);
     sleepMs(300);
