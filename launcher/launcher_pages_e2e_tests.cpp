@@ -291,4 +291,63 @@ TEST_F(LauncherPages, ThePageShowsWhenCompleteWithTheSkinThroughItAndButtonsArou
     EXPECT_TRUE(waitFor([&] { return !visibleWindow("提示").empty(); }));
 }
 
+// Under a window manager nothing is given the keyboard but what the manager
+// chooses: a click into the page's field must be enough for typing to reach
+// it, and the page must stay on the main window as it moves, minimises and
+// comes back.
+TEST_F(LauncherPages, UnderAWindowManagerTypingReachesThePageWhichStaysOnTheMovingWindow) {
+    const std::unique_ptr<ChildProcess> manager = startWindowManager();
+    if (!manager) {
+        GTEST_SKIP() << "openbox is not installed";
+    }
+    const std::unique_ptr<ChildProcess> compositor = startCompositor();
+    servePage(
+        "<html><body style='margin:0;background:#0000ff'>"
+        "<input id='name' style='margin:20px;width:200px;height:30px'><script>\n"
+        "document.getElementById('name').addEventListener('keydown', function (e) {\n"
+        "  if (e.key === 'Enter')\n"
+        "    window.external.openURL('http://127.0.0.1:1/typed/' + this.value);\n"
+        "});\n"
+        "</script></body></html>");
+    std::unique_ptr<ChildProcess> launcher = startLauncher();
+    const Geometry at = mainWindow(*launcher);
+    const auto pageShownAt = [&](const Geometry& window) {
+        return near(screen_.at(window.x + kPageX + 400, window.y + kPageY + 200), {0, 0, 255}, 24);
+    };
+    ASSERT_TRUE(waitFor([&] { return pageShownAt(at); }, 20000)) << launcher->errors();
+    // The page's document does not size the window.
+    const Geometry shown = geometryOf(mainWindowId_);
+    EXPECT_EQ(shown.width, 982);
+    EXPECT_EQ(shown.height, 633);
+
+    click(at, kPageX + 100, kPageY + 35);
+    sleepMs(300);
+    run({"xdotool", "type", "--delay", "50", "hello"});
+    run({"xdotool", "key", "Return"});
+    EXPECT_EQ(browserOpened(1), std::vector<std::string>{"http://127.0.0.1:1/typed/hello"});
+
+    // Dragged by the band at the top of the skin.
+    const int dragX = at.x + 200, dragY = at.y + 20;
+    run({"xdotool", "mousemove", std::to_string(dragX), std::to_string(dragY), "mousedown", "1",
+         "mousemove", std::to_string(dragX - 50), std::to_string(dragY + 20), "mousemove",
+         std::to_string(dragX - 100), std::to_string(dragY + 40), "mouseup", "1"});
+    Geometry moved;
+    ASSERT_TRUE(waitFor([&] {
+        moved = geometryOf(mainWindowId_);
+        return moved.x == at.x - 100 && moved.y == at.y + 40;
+    })) << moved.x
+        << "," << moved.y;
+    EXPECT_TRUE(waitFor([&] { return pageShownAt(moved); }));
+    EXPECT_TRUE(screen_.save(artifact("launcher_page_moved.png"), XvfbDisplay::kWidth,
+                             XvfbDisplay::kHeight));
+
+    // Minimised by its button, then brought back through the manager.
+    click(moved, 908, 75);
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kLauncherTitle).empty(); }));
+    run({"xdotool", "windowactivate", mainWindowId_});
+    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kLauncherTitle).empty(); }));
+    EXPECT_TRUE(waitFor([&] { return pageShownAt(geometryOf(mainWindowId_)); }));
+    EXPECT_FALSE(launcher->exited());
+}
+
 }  // namespace

@@ -5,18 +5,19 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/skin_window.h"
 
 // The desktop's pieces for choosing a folder: a one-line, read-only text
-// field in a small borderless window of its own, laid over a program's
-// window (a see-through window cannot hold the system's controls), and the
-// desktop's folder chooser. Loop thread only.
+// field laid over a program's skin window, staying on it wherever it goes,
+// and the desktop's folder chooser. Loop thread only.
 namespace platform {
 
 class TextFieldWindow {
   public:
     virtual ~TextFieldWindow() = default;
     virtual void setText(const std::string& text) = 0;
-    // Screen position of its top-left corner.
+    // Screen position of its top-left corner, told whenever the owner
+    // moves; a backend whose field goes with its owner by itself ignores it.
     virtual void moveTo(int x, int y) = 0;
     // Shown above the window it lies over.
     virtual void show() = 0;
@@ -26,9 +27,11 @@ class TextFieldWindow {
 class FolderWidgets {
   public:
     virtual ~FolderWidgets() = default;
-    // Hidden at first; its text starts leftMargin pixels in and topMargin
-    // pixels down. Empty when it cannot be made.
-    virtual std::unique_ptr<TextFieldWindow> createTextFieldWindow(const ScreenRect& frame,
+    // At rect in owner's pixels, hidden at first; its text starts
+    // leftMargin pixels in and topMargin pixels down. Lives no longer than
+    // the owner's object. Empty when it cannot be made.
+    virtual std::unique_ptr<TextFieldWindow> createTextFieldWindow(SkinWindow& owner,
+                                                                   const ScreenRect& rect,
                                                                    int leftMargin,
                                                                    int topMargin) = 0;
     // Returns when the person has chosen or cancelled: the folder's path, or

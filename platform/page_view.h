@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/skin_window.h"
 
 // Web pages shown over a program's own window, in the system's web engine.
-// A page window is a borderless, see-through popup laid over its owner: only
-// what its pages draw shows, and only the views' rectangles take pointer
-// input, so the owner's controls around them still answer clicks. Each view
-// starts hidden. Loop thread only.
+// A page window is a borderless, see-through layer over its owner window:
+// only what its pages draw shows, and only the views' rectangles take
+// pointer input, so the owner's controls around them still answer clicks.
+// It stays over its owner wherever the owner goes (moved, minimised,
+// restored, raised), is no window of its own on the task bar, and its pages
+// take the keyboard when clicked. Each view starts hidden. Loop thread only.
 namespace platform {
 
 // Told on the loop thread.
@@ -56,17 +59,20 @@ class PageWindow {
     virtual ~PageWindow() = default;
     // The view lives no longer than this window; events outlive the view.
     virtual std::unique_ptr<PageView> createView(PageViewEvents& events) = 0;
-    // Screen position of its top-left corner.
+    // Screen position of its top-left corner, told whenever the owner
+    // moves; a backend whose page window goes with its owner by itself
+    // ignores it.
     virtual void moveTo(int x, int y) = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
 };
 
-// Makes page windows of a given screen frame; empty when the engine is missing.
+// Makes page windows over an owner window; empty when the engine is missing.
 class PageWindowMaker {
   public:
     virtual ~PageWindowMaker() = default;
-    virtual std::unique_ptr<PageWindow> createPageWindow(const ScreenRect& frame) = 0;
+    // Covers the owner's frame; lives no longer than the owner's object.
+    virtual std::unique_ptr<PageWindow> createPageWindow(SkinWindow& owner) = 0;
 };
 
 }  // namespace platform

@@ -20,8 +20,9 @@ packages=(
   fonts-arphic-gkai00mp
   # the label font of the launcher's skin pictures (launcher/pictures)
   fonts-noto-cjk
-  # the launcher's screen tests: real pointer events and a compositor
-  xdotool xcompmgr
+  # the launcher's screen tests: real pointer events, a compositor and a
+  # window manager
+  xdotool xcompmgr openbox
 )
 
 missing=()

@@ -47,7 +47,8 @@ class FakeField : public platform::TextFieldWindow {
 class FakeWidgets : public platform::FolderWidgets {
   public:
     explicit FakeWidgets(SystemLog& log) : log_(log) {}
-    std::unique_ptr<platform::TextFieldWindow> createTextFieldWindow(const platform::ScreenRect&,
+    std::unique_ptr<platform::TextFieldWindow> createTextFieldWindow(platform::SkinWindow&,
+                                                                     const platform::ScreenRect&,
                                                                      int, int) override {
         return std::make_unique<FakeField>(log_);
     }

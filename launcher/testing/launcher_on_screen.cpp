@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -121,6 +122,20 @@ std::unique_ptr<ChildProcess> LauncherOnScreen::startCompositor() const {
         return nullptr;
     }
     return std::make_unique<ChildProcess>(std::vector<std::string>{programPath("xcompmgr")});
+}
+
+std::unique_ptr<ChildProcess> LauncherOnScreen::startWindowManager() const {
+    if (!installed("openbox")) {
+        return nullptr;
+    }
+    // openbox runs its start-up command once it manages the screen.
+    auto manager = std::make_unique<ChildProcess>(
+        std::vector<std::string>{programPath("openbox"), "--startup", "echo managing"});
+    std::optional<std::string> line;
+    while ((line = manager->readLine(10000)) && *line != "managing") {
+    }
+    EXPECT_TRUE(line) << manager->errors();
+    return manager;
 }
 
 std::string LauncherOnScreen::artifact(const std::string& name) const {

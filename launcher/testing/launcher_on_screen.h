@@ -61,6 +61,9 @@ class LauncherOnScreen : public ::testing::Test {
     // A compositor on the private screen, so that see-through pixels show
     // the desktop; null when xcompmgr is not installed.
     std::unique_ptr<ChildProcess> startCompositor() const;
+    // A window manager (openbox) on the private screen, managing it once
+    // this returns; null when openbox is not installed.
+    std::unique_ptr<ChildProcess> startWindowManager() const;
     // Where a screenshot goes: VELA_TEST_ARTIFACTS when set, else the home.
     std::string artifact(const std::string& name) const;
 

@@ -19,10 +19,10 @@ std::unique_ptr<CInstallPathDlg> CInstallPathDlg::create(CVelaLauncherDlg& windo
     if (!window.window()) {
         return nullptr;
     }
-    const platform::ScreenRect at = window.window()->frame();
     std::unique_ptr<platform::TextFieldWindow> field = context.widgets.createTextFieldWindow(
-        {at.x + kInstallPathBoxRect.left, at.y + kInstallPathBoxRect.top,
-         kInstallPathBoxRect.width(), kInstallPathBoxRect.height()},
+        *window.window(),
+        {kInstallPathBoxRect.left, kInstallPathBoxRect.top, kInstallPathBoxRect.width(),
+         kInstallPathBoxRect.height()},
         kTextLeftMargin, kTextTopMargin);
     if (!field) {
         return nullptr;

@@ -41,7 +41,7 @@ class LauncherParts : public MainWindowParts {
                                              window.window()->destroy();
                                          }
                                      }},
-                                    window.window()->frame());
+                                    *window.window());
     }
     std::unique_ptr<InstallPathBox> createInstallPathBox(CVelaLauncherDlg& window) override {
         return createSystemInstallPathBox(window, folderWidgets_);

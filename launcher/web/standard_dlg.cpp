@@ -16,8 +16,8 @@ platform::ScreenRect screenRectOf(const PageRect& rect) {
 }  // namespace
 
 std::unique_ptr<CStandardDlg> CStandardDlg::create(const PageWindowContext& context,
-                                                   const platform::ScreenRect& frame) {
-    std::unique_ptr<platform::PageWindow> window = context.maker.createPageWindow(frame);
+                                                   platform::SkinWindow& owner) {
+    std::unique_ptr<platform::PageWindow> window = context.maker.createPageWindow(owner);
     if (!window) {
         return nullptr;
     }

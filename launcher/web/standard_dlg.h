@@ -31,10 +31,10 @@ struct PageWindowContext {
 // initialises and lives as long as it does.
 class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBridgeHost {
   public:
-    // Covers frame, reads Param.ini and opens the edition's pages; empty
+    // Covers owner, reads Param.ini and opens the edition's pages; empty
     // when no page window can be made.
     static std::unique_ptr<CStandardDlg> create(const PageWindowContext& context,
-                                                const platform::ScreenRect& frame);
+                                                platform::SkinWindow& owner);
     ~CStandardDlg() override;
 
     void show() override { window_->show(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/testing/fake_skin_desktop.h"
+#include "launcher/testing/fake_skin_window.h"
 #include "launcher/testing/memory_settings.h"
 #include "platform/headless/headless_page_window.h"
 #include "tests/support/log_capture.h"
@@ -15,13 +16,14 @@ class PageWindow : public ::testing::Test {
     std::unique_ptr<CStandardDlg> open() {
         return CStandardDlg::create(
             {maker, desktop, edition, dir.path(), dir.file("key.pem"), [this] { ++closes; }},
-            {100, 50, 982, 633});
+            owner);
     }
     platform::HeadlessPageWindow& window() { return *maker.windows.at(0); }
     platform::HeadlessPageView& view(size_t index) { return *window().views.at(index); }
 
     TempDir dir;
     platform::HeadlessPageWindowMaker maker;
+    FakeSkinWindow owner;
     FakeSkinDesktop desktop;
     MemorySettings settings;
     CChannelBase edition{DeploymentSettings{}, settings};

@@ -1,67 +1,65 @@
 #include <gtk/gtk.h>
 
 #include "platform/folder_widgets.h"
+#include "platform/gtk/layered_window_gtk.h"
 
 namespace platform {
 
 namespace {
 
+// A widget of the owner window rather than a window of its own, so that it
+// goes wherever the owner goes (see gtkOverlayOf).
 class GtkTextFieldWindow : public TextFieldWindow {
   public:
-    GtkTextFieldWindow(const ScreenRect& frame, int leftMargin, int topMargin)
-        : window_(gtk_window_new(GTK_WINDOW_POPUP)), entry_(gtk_entry_new()) {
-        gtk_window_set_default_size(GTK_WINDOW(window_), frame.width, frame.height);
-        gtk_widget_set_size_request(window_, frame.width, frame.height);
-        gtk_window_move(GTK_WINDOW(window_), frame.x, frame.y);
+    GtkTextFieldWindow(GtkFixed* overlay, const ScreenRect& rect, int leftMargin, int topMargin)
+        : entry_(GTK_WIDGET(g_object_ref_sink(gtk_entry_new()))) {
+        gtk_widget_set_size_request(entry_, rect.width, rect.height);
         gtk_editable_set_editable(GTK_EDITABLE(entry_), FALSE);
         gtk_widget_set_can_focus(entry_, FALSE);
         gtk_entry_set_has_frame(GTK_ENTRY(entry_), FALSE);
         // The margins of the text inside the field, as the skin's frame
-        // around the box expects them.
+        // around the box expects them, over the colour of a window (a
+        // frameless entry has none of its own).
         GtkCssProvider* css = gtk_css_provider_new();
         const std::string rules =
             "entry { padding-left: " + std::to_string(leftMargin) +
             "px; padding-right: 0; padding-top: " + std::to_string(topMargin) +
-            "px; padding-bottom: 0; min-height: 0; }";
+            "px; padding-bottom: 0; min-height: 0; background-color: @theme_bg_color; }";
         gtk_css_provider_load_from_data(css, rules.c_str(), -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(entry_),
                                        GTK_STYLE_PROVIDER(css),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
-        gtk_container_add(GTK_CONTAINER(window_), entry_);
-        gtk_widget_show(entry_);
+        gtk_fixed_put(overlay, entry_, rect.x, rect.y);
     }
-    ~GtkTextFieldWindow() override { gtk_widget_destroy(window_); }
+    // The owner window may have destroyed the field already; the reference
+    // keeps it valid until here.
+    ~GtkTextFieldWindow() override {
+        gtk_widget_destroy(entry_);
+        g_object_unref(entry_);
+    }
 
     void setText(const std::string& text) override {
         gtk_entry_set_text(GTK_ENTRY(entry_), text.c_str());
     }
-    void moveTo(int x, int y) override {
-        gtk_window_move(GTK_WINDOW(window_), x, y);
-        raise();
-    }
-    void show() override {
-        gtk_widget_show(window_);
-        raise();
-    }
-    void hide() override { gtk_widget_hide(window_); }
+    void moveTo(int, int) override {}
+    void show() override { gtk_widget_show(entry_); }
+    void hide() override { gtk_widget_hide(entry_); }
 
   private:
-    void raise() {
-        if (GdkWindow* window = gtk_widget_get_window(window_)) {
-            gdk_window_raise(window);
-        }
-    }
-
-    GtkWidget* window_;
     GtkWidget* entry_;
 };
 
 class GtkFolderWidgets : public FolderWidgets {
   public:
-    std::unique_ptr<TextFieldWindow> createTextFieldWindow(const ScreenRect& frame, int leftMargin,
+    std::unique_ptr<TextFieldWindow> createTextFieldWindow(SkinWindow& owner,
+                                                           const ScreenRect& rect, int leftMargin,
                                                            int topMargin) override {
-        return std::make_unique<GtkTextFieldWindow>(frame, leftMargin, topMargin);
+        GtkFixed* overlay = gtkOverlayOf(owner);
+        if (!overlay) {
+            return nullptr;
+        }
+        return std::make_unique<GtkTextFieldWindow>(overlay, rect, leftMargin, topMargin);
     }
 
     std::optional<std::string> chooseFolder(const std::string& title) override {

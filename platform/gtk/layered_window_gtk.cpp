@@ -2,6 +2,30 @@
 
 #include "platform/cairo/cairo_picture.h"
 
+// The container of the widgets laid over a skin window. It asks for no room:
+// the window keeps the picture's size whatever its widgets would like (a
+// web view would like its whole document).
+struct SkinOverlay {
+    GtkFixed parent;
+};
+struct SkinOverlayClass {
+    GtkFixedClass parent;
+};
+G_DEFINE_TYPE(SkinOverlay, skin_overlay, GTK_TYPE_FIXED)
+
+static void skin_overlay_no_room(GtkWidget*, gint* minimum, gint* natural) {
+    *minimum = 0;
+    *natural = 0;
+}
+
+static void skin_overlay_class_init(SkinOverlayClass* overlayClass) {
+    GtkWidgetClass* widgetClass = GTK_WIDGET_CLASS(overlayClass);
+    widgetClass->get_preferred_width = skin_overlay_no_room;
+    widgetClass->get_preferred_height = skin_overlay_no_room;
+}
+
+static void skin_overlay_init(SkinOverlay*) {}
+
 namespace platform {
 
 namespace {
@@ -128,6 +152,19 @@ class GtkLayeredWindow : public SkinWindow {
         }
     }
 
+    GtkFixed* overlay() {
+        if (!window_) {
+            return nullptr;
+        }
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_));
+        if (!child) {
+            child = GTK_WIDGET(g_object_new(skin_overlay_get_type(), nullptr));
+            gtk_container_add(GTK_CONTAINER(window_), child);
+            gtk_widget_show(child);
+        }
+        return GTK_FIXED(child);
+    }
+
   private:
     void listenToThePointer() {
         gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
@@ -159,10 +196,14 @@ class GtkLayeredWindow : public SkinWindow {
                                 static_cast<int>(rootX), static_cast<int>(rootY)});
     }
 
+    // Events that widgets of the overlay did not take come up to the window
+    // in their own coordinates; they are not the skin's.
+    bool isOwn(GdkWindow* window) const { return window == gtk_widget_get_window(window_); }
+
     static gboolean onButton(GtkWidget*, GdkEventButton* event, gpointer self) {
         // Double clicks come as two presses; the extra event is not a press.
-        if (event->button != 1 || event->type == GDK_2BUTTON_PRESS ||
-            event->type == GDK_3BUTTON_PRESS) {
+        if (!static_cast<GtkLayeredWindow*>(self)->isOwn(event->window) || event->button != 1 ||
+            event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
             return FALSE;
         }
         static_cast<GtkLayeredWindow*>(self)->tell(
@@ -173,12 +214,18 @@ class GtkLayeredWindow : public SkinWindow {
     }
 
     static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+        if (!static_cast<GtkLayeredWindow*>(self)->isOwn(event->window)) {
+            return FALSE;
+        }
         static_cast<GtkLayeredWindow*>(self)->tell(PointerEvent::Kind::kMove, event->x, event->y,
                                                    event->x_root, event->y_root);
         return TRUE;
     }
 
     static gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer self) {
+        if (!static_cast<GtkLayeredWindow*>(self)->isOwn(event->window)) {
+            return FALSE;
+        }
         static_cast<GtkLayeredWindow*>(self)->tell(PointerEvent::Kind::kLeave, event->x, event->y,
                                                    event->x_root, event->y_root);
         return FALSE;
@@ -191,6 +238,7 @@ class GtkLayeredWindow : public SkinWindow {
 
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self) {
         auto* window = static_cast<GtkLayeredWindow*>(self);
+        cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         if (window->surface_) {
             cairo_set_source_surface(cr, window->surface_, 0, 0);
@@ -198,7 +246,9 @@ class GtkLayeredWindow : public SkinWindow {
             cairo_set_source_rgba(cr, 0, 0, 0, 0);
         }
         cairo_paint(cr);
-        return TRUE;
+        cairo_restore(cr);
+        // The overlay's widgets draw next, blended over the picture.
+        return FALSE;
     }
 
     // Both roads end here: destroy() and the desktop's close, which GTK
@@ -228,6 +278,11 @@ std::unique_ptr<SkinWindow> createGtkSkinWindow(const std::string& title,
                                                 const ScreenRect& placement,
                                                 SkinWindowEvents& events) {
     return std::make_unique<GtkLayeredWindow>(title, placement, events, &events);
+}
+
+GtkFixed* gtkOverlayOf(SkinWindow& window) {
+    auto* own = dynamic_cast<GtkLayeredWindow*>(&window);
+    return own ? own->overlay() : nullptr;
 }
 
 }  // namespace platform

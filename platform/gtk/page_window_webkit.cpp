@@ -3,10 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gtk/layered_window_gtk.h"
 #include "platform/page_key_filter.h"
 
 namespace platform {
@@ -78,11 +78,9 @@ std::string propertyText(JSCValue* object, const char* name) {
     return result;
 }
 
-class WebKitPageWindow;
-
 class WebKitPageView : public PageView {
   public:
-    WebKitPageView(WebKitPageWindow& window, GtkFixed* fixed, PageViewEvents& events);
+    WebKitPageView(GtkFixed* layer, PageViewEvents& events);
     ~WebKitPageView() override;
 
     void place(const ScreenRect& rect) override;
@@ -90,11 +88,8 @@ class WebKitPageView : public PageView {
     // WebKitGTK shows no dialogs of its own besides the page's, which go to
     // the events either way.
     void setSilent(bool) override {}
-    void show() override;
-    void hide() override;
-
-    bool visible() const { return visible_; }
-    const ScreenRect& rect() const { return rect_; }
+    void show() override { gtk_widget_show(GTK_WIDGET(view_)); }
+    void hide() override { gtk_widget_hide(GTK_WIDGET(view_)); }
 
   private:
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -110,93 +105,43 @@ class WebKitPageView : public PageView {
 
     void tellNewWindow(WebKitNavigationAction* action);
 
-    WebKitPageWindow& window_;
-    GtkFixed* fixed_;
+    GtkFixed* layer_;
     PageViewEvents& events_;
     WebKitUserContentManager* content_;
+    // Held, as the owner window may destroy it first.
     WebKitWebView* view_;
-    ScreenRect rect_{0, 0, 0, 0};
-    bool visible_ = false;
 };
 
+// A layer inside the owner window rather than a window of its own: a
+// separate window would need the window manager to give it the keyboard,
+// keep it above the owner and out of the task bar, and to follow the owner
+// as it moves and minimises, which popups and window managers each do in
+// their own way. Inside the owner, the views' own windows take the pointer
+// over their rectangles and the owner keeps the rest.
 class WebKitPageWindow : public PageWindow {
   public:
-    explicit WebKitPageWindow(const ScreenRect& frame) {
-        window_ = gtk_window_new(GTK_WINDOW_POPUP);
-        GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_));
-        if (rgba) {
-            gtk_widget_set_visual(window_, rgba);
-        }
-        gtk_widget_set_app_paintable(window_, TRUE);
-        g_signal_connect(window_, "draw", G_CALLBACK(clearBackground), nullptr);
-        gtk_window_set_default_size(GTK_WINDOW(window_), frame.width, frame.height);
-        gtk_window_move(GTK_WINDOW(window_), frame.x, frame.y);
-        fixed_ = GTK_FIXED(gtk_fixed_new());
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(fixed_));
-        gtk_widget_show(GTK_WIDGET(fixed_));
-        gtk_widget_realize(window_);
-        updateInputShape();
+    explicit WebKitPageWindow(GtkFixed* overlay)
+        : layer_(GTK_FIXED(g_object_ref_sink(gtk_fixed_new()))) {
+        gtk_fixed_put(overlay, GTK_WIDGET(layer_), 0, 0);
     }
-    ~WebKitPageWindow() override { gtk_widget_destroy(window_); }
+    ~WebKitPageWindow() override {
+        gtk_widget_destroy(GTK_WIDGET(layer_));
+        g_object_unref(layer_);
+    }
 
     std::unique_ptr<PageView> createView(PageViewEvents& events) override {
-        auto view = std::make_unique<WebKitPageView>(*this, fixed_, events);
-        views_.push_back(view.get());
-        return view;
+        return std::make_unique<WebKitPageView>(layer_, events);
     }
-    void moveTo(int x, int y) override {
-        gtk_window_move(GTK_WINDOW(window_), x, y);
-        raise();
-    }
-    void show() override {
-        gtk_widget_show(window_);
-        raise();
-    }
-
-    // The popup is not stacked by the window manager: it must go back on top
-    // of its owner whenever it may have been covered.
-    void raise() {
-        if (GdkWindow* window = gtk_widget_get_window(window_)) {
-            gdk_window_raise(window);
-        }
-    }
-    void hide() override { gtk_widget_hide(window_); }
-
-    void forget(WebKitPageView* view) {
-        views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
-        updateInputShape();
-    }
-
-    // Pointer input reaches only the shown views; elsewhere it falls through
-    // to the window below.
-    void updateInputShape() {
-        cairo_region_t* region = cairo_region_create();
-        for (const WebKitPageView* view : views_) {
-            if (view->visible()) {
-                const cairo_rectangle_int_t rect{view->rect().x, view->rect().y, view->rect().width,
-                                                 view->rect().height};
-                cairo_region_union_rectangle(region, &rect);
-            }
-        }
-        gtk_widget_input_shape_combine_region(window_, region);
-        cairo_region_destroy(region);
-    }
+    void moveTo(int, int) override {}
+    void show() override { gtk_widget_show(GTK_WIDGET(layer_)); }
+    void hide() override { gtk_widget_hide(GTK_WIDGET(layer_)); }
 
   private:
-    static gboolean clearBackground(GtkWidget*, cairo_t* cr, gpointer) {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        return FALSE;
-    }
-
-    GtkWidget* window_;
-    GtkFixed* fixed_;
-    std::vector<WebKitPageView*> views_;
+    GtkFixed* layer_;
 };
 
-WebKitPageView::WebKitPageView(WebKitPageWindow& window, GtkFixed* fixed, PageViewEvents& events)
-    : window_(window), fixed_(fixed), events_(events) {
+WebKitPageView::WebKitPageView(GtkFixed* layer, PageViewEvents& events)
+    : layer_(layer), events_(events) {
     content_ = webkit_user_content_manager_new();
     WebKitUserScript* shim = webkit_user_script_new(
         externalShim(events.scriptMembers()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -207,7 +152,8 @@ WebKitPageView::WebKitPageView(WebKitPageWindow& window, GtkFixed* fixed, PageVi
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
     webkit_user_content_manager_register_script_message_handler(content_, kMessageHandler);
 
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    view_ =
+        WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_user_content_manager(content_)));
     // Pages are written in UTF-8 here; one that declares no charset would
     // otherwise be read as Latin-1.
     webkit_settings_set_default_charset(webkit_web_view_get_settings(view_), "utf-8");
@@ -219,35 +165,20 @@ WebKitPageView::WebKitPageView(WebKitPageWindow& window, GtkFixed* fixed, PageVi
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
-    gtk_fixed_put(fixed_, GTK_WIDGET(view_), 0, 0);
+    gtk_fixed_put(layer_, GTK_WIDGET(view_), 0, 0);
 }
 
 WebKitPageView::~WebKitPageView() {
     g_signal_handlers_disconnect_by_data(content_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
     g_object_unref(content_);
-    window_.forget(this);
 }
 
 void WebKitPageView::place(const ScreenRect& rect) {
-    rect_ = rect;
-    gtk_fixed_move(fixed_, GTK_WIDGET(view_), rect.x, rect.y);
+    gtk_fixed_move(layer_, GTK_WIDGET(view_), rect.x, rect.y);
     gtk_widget_set_size_request(GTK_WIDGET(view_), rect.width, rect.height);
-    window_.updateInputShape();
-}
-
-void WebKitPageView::show() {
-    visible_ = true;
-    gtk_widget_show(GTK_WIDGET(view_));
-    window_.updateInputShape();
-    window_.raise();
-}
-
-void WebKitPageView::hide() {
-    visible_ = false;
-    gtk_widget_hide(GTK_WIDGET(view_));
-    window_.updateInputShape();
 }
 
 void WebKitPageView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -327,8 +258,12 @@ gboolean WebKitPageView::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
 
 class WebKitPageWindowMaker : public PageWindowMaker {
   public:
-    std::unique_ptr<PageWindow> createPageWindow(const ScreenRect& frame) override {
-        return std::make_unique<WebKitPageWindow>(frame);
+    std::unique_ptr<PageWindow> createPageWindow(SkinWindow& owner) override {
+        GtkFixed* overlay = gtkOverlayOf(owner);
+        if (!overlay) {
+            return nullptr;
+        }
+        return std::make_unique<WebKitPageWindow>(overlay);
     }
 };
 

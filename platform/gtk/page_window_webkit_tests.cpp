@@ -6,13 +6,16 @@
 #include <cstdlib>
 
 #include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/layered_window_gtk.h"
 #include "tests/support/gtk_settle.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb_display.h"
 
 namespace {
 
-class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents {
+class PageWindowWebKit : public ::testing::Test,
+                         public platform::PageViewEvents,
+                         public platform::SkinWindowEvents {
   protected:
     void SetUp() override {
         if (!sharedXvfbDisplay().installed()) {
@@ -38,15 +41,24 @@ class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents
     void onPageMessage(const std::string& text) override { messages.push_back(text); }
     void onNewWindow(const std::string& url) override { newWindows.push_back(url); }
 
-    // A view at rect of a shown window at the screen's corner, its page
-    // loaded and shown.
+    void onPointer(const platform::PointerEvent& event) override {
+        presses += event.kind == platform::PointerEvent::Kind::kPress;
+    }
+    void onMoved(int, int) override {}
+    void onDestroy() override {}
+
+    // A view at rect of a page window over a shown owner window at the
+    // screen's corner, its page loaded and shown.
     void openPage(const std::string& html,
                   const platform::ScreenRect& rect = platform::ScreenRect{0, 0, 400, 300}) {
-        window_ = maker_->createPageWindow({0, 0, 400, 300});
+        owner_ = platform::createGtkSkinWindow("owner", {0, 0, 400, 300}, *this);
+        window_ = maker_->createPageWindow(*owner_);
+        ASSERT_TRUE(window_);
         view_ = window_->createView(*this);
         view_->place(rect);
         view_->navigate("file://" + dir.write("page.html", html));
         window_->show();
+        owner_->show();
         ASSERT_TRUE(settleUntil([&] { return completes > 0; }));
         view_->show();
         settleUntil([] { return false; });
@@ -54,6 +66,7 @@ class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents
     void TearDown() override {
         view_.reset();
         window_.reset();
+        owner_.reset();
     }
 
     std::unique_ptr<platform::Desktop> desktop_;
@@ -63,6 +76,8 @@ class PageWindowWebKit : public ::testing::Test, public platform::PageViewEvents
     std::vector<std::string> calls;
     std::vector<std::string> messages;
     std::vector<std::string> newWindows;
+    int presses = 0;
+    std::unique_ptr<platform::SkinWindow> owner_;
     std::unique_ptr<platform::PageWindow> window_;
     std::unique_ptr<platform::PageView> view_;
 };
@@ -146,23 +161,10 @@ TEST_F(PageWindowWebKit, ANewWindowOpensNothingAndItsAddressIsTold) {
     EXPECT_EQ(completes, 1);
 }
 
-gboolean countPress(GtkWidget*, GdkEventButton*, gpointer presses) {
-    ++*static_cast<int*>(presses);
-    return TRUE;
-}
-
-TEST_F(PageWindowWebKit, ClicksOutsideTheShownViewsReachTheWindowBelow) {
+TEST_F(PageWindowWebKit, ClicksOutsideTheViewsReachTheOwnerAndClicksInsideDoNot) {
     if (!xdotool("version")) {
         GTEST_SKIP() << "xdotool is not installed";
     }
-    GtkWidget* below = gtk_window_new(GTK_WINDOW_POPUP);
-    gtk_window_move(GTK_WINDOW(below), 0, 0);
-    gtk_window_set_default_size(GTK_WINDOW(below), 400, 300);
-    gtk_widget_add_events(below, GDK_BUTTON_PRESS_MASK);
-    int presses = 0;
-    g_signal_connect(below, "button-press-event", G_CALLBACK(countPress), &presses);
-    gtk_widget_show(below);
-
     openPage("<html><body>page</body></html>", {10, 10, 200, 100});
 
     ASSERT_TRUE(clickAt(100, 50));
@@ -170,7 +172,15 @@ TEST_F(PageWindowWebKit, ClicksOutsideTheShownViewsReachTheWindowBelow) {
     EXPECT_EQ(presses, 0) << "the view takes its own clicks";
     ASSERT_TRUE(clickAt(300, 250));
     EXPECT_TRUE(settleUntil([&] { return presses == 1; }));
-    gtk_widget_destroy(below);
+}
+
+// The owner may go first, as a program's main window does when it ends.
+TEST_F(PageWindowWebKit, ThePageOutlivesItsOwnersWindow) {
+    openPage("<html><body>page</body></html>", {10, 10, 200, 100});
+    owner_->destroy();
+    settleUntil([] { return false; });
+    view_->hide();
+    window_->hide();
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ class HeadlessPageWindow : public PageWindow {
 
 class HeadlessPageWindowMaker : public PageWindowMaker {
   public:
-    std::unique_ptr<PageWindow> createPageWindow(const ScreenRect& frame) override {
-        auto window = std::make_unique<HeadlessPageWindow>(frame);
+    std::unique_ptr<PageWindow> createPageWindow(SkinWindow& owner) override {
+        auto window = std::make_unique<HeadlessPageWindow>(owner.frame());
         windows.push_back(window.get());
         return window;
     }
