@@ -3,8 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "updater/delivered_updater.h"
-#include "updater/self_replace.h"
+#include "updater/self_replace_move.h"
 #include "updater/update_script.h"
 #include "updater/updater_constants.h"
 
@@ -18,13 +17,7 @@ struct FileClose {
 
 }  // namespace
 
-bool replaceSelf(const std::string& updaterFolder, const std::string& publisherKey,
-                 const std::vector<FileItem>* signedManifest) {
-    const std::optional<std::string> delivered =
-        trustedDeliveredUpdater(updaterFolder, publisherKey, signedManifest);
-    if (!delivered) {
-        return false;
-    }
+bool moveInDeliveredUpdater(const std::string& delivered, const std::string& updaterFolder) {
     const std::string own = updaterFolder + kOwnProgramName;
     const std::string script = updaterFolder + kUpdateScriptName;
     {
@@ -32,7 +25,7 @@ bool replaceSelf(const std::string& updaterFolder, const std::string& publisherK
             std::fopen(platform::nativePath(script).c_str(), "wb"));
         if (file) {
             const std::string text =
-                buildUpdateScript(platform::nativePath(own), platform::nativePath(*delivered),
+                buildUpdateScript(platform::nativePath(own), platform::nativePath(delivered),
                                   platform::nativePath(script));
             std::fwrite(text.data(), 1, text.size(), file.get());
         }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "launcher/pictures/lantern_emblem.h"
-#include "launcher/pictures/picture_kit.h"
 #include "launcher/pictures/window_layout.h"
+#include "tools/pictures/picture_kit.h"
 
 namespace {
 
@@ -175,17 +175,7 @@ void logoTitle(cairo_t* cr) {
          {{0, {0.55, 0.20, 0.04, 0.55}}, {0.6, {0.35, 0.11, 0.02, 0.28}}, {1, {0.2, 0.05, 0, 0}}});
     PangoLayout* layout = textLayout(cr, "岚烬", "AR PL KaitiM GB 76", 12);
     const PangoRectangle ink = textPathCentred(cr, layout, kLogoCentreX, 185);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (double width : {16.0, 11.0, 7.0}) {
-        cairo_set_line_width(cr, width);
-        cairo_set_source_rgba(cr, 0.10, 0.03, 0.0, 0.25);
-        cairo_stroke_preserve(cr);
-    }
-    cairo_set_line_width(cr, 3);
-    cairo_set_source_rgba(cr, 0.30, 0.10, 0.02, 1);
-    cairo_stroke_preserve(cr);
-    fillVertical(cr, ink.y, ink.y + ink.height,
-                 {{0, {1.0, 0.97, 0.83}}, {0.45, {1.0, 0.77, 0.30}}, {1, {0.86, 0.36, 0.09}}});
+    emberLettering(cr, ink.y, ink.y + ink.height, {16.0, 11.0, 7.0}, 0.25);
     g_object_unref(layout);
 }
 

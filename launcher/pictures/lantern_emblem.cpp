@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "launcher/pictures/picture_kit.h"
+#include "tools/pictures/picture_kit.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "launcher/pictures/backdrop.h"
 #include "launcher/pictures/lantern_emblem.h"
-#include "launcher/pictures/picture_kit.h"
 #include "launcher/pictures/window_layout.h"
+#include "tools/pictures/picture_kit.h"
 
 namespace {
 

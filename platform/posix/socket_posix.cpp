@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/socket.h"
+#include "platform/socket_calls.h"
 
 namespace platform {
 
@@ -36,15 +37,35 @@ SocketHandle keepFromChildren(int socket) {
     return socket < 0 ? kNoSocket : socket;
 }
 
+struct OptionName {
+    int level;
+    int name;
+};
+
+OptionName nameOf(SocketOption option) {
+    switch (option) {
+        case SocketOption::kNoDelay:
+            return {IPPROTO_TCP, TCP_NODELAY};
+        case SocketOption::kReceiveBuffer:
+            return {SOL_SOCKET, SO_RCVBUF};
+        case SocketOption::kSendBuffer:
+            return {SOL_SOCKET, SO_SNDBUF};
+        case SocketOption::kReuseAddress:
+            break;
+    }
+    return {SOL_SOCKET, SO_REUSEADDR};
+}
+
+}  // namespace
+
+namespace socket_calls {
+
 // poll rather than select: select cannot watch a descriptor numbered
 // FD_SETSIZE or above, and a busy process may well hand out such numbers.
-short waitFor(SocketHandle socket, short events, int32_t timeoutMs) {
-    if (socket == kNoSocket) {
-        return 0;
-    }
+Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    pollfd entry{fd(socket), events, 0};
+    pollfd entry{fd(socket), static_cast<short>(wait == Wait::kReadable ? POLLIN : POLLOUT), 0};
     for (;;) {
         int waitMs = -1;
         if (timeoutMs >= 0) {
@@ -53,15 +74,51 @@ short waitFor(SocketHandle socket, short events, int32_t timeoutMs) {
         }
         int ready = ::poll(&entry, 1, waitMs);
         if (ready > 0) {
-            return entry.revents;
+            return {(entry.revents & entry.events) != 0, (entry.revents & POLLERR) != 0,
+                    (entry.revents & POLLHUP) != 0};
         }
         if (ready == 0 || errno != EINTR) {
-            return 0;
+            return {};
         }
     }
 }
 
-}  // namespace
+bool interrupted() {
+    return errno == EINTR;
+}
+
+void shutdownHandle(SocketHandle socket, Direction direction) {
+    ::shutdown(fd(socket), direction == Direction::kBoth ? SHUT_RDWR : SHUT_WR);
+}
+
+void closeHandle(SocketHandle socket) {
+    ::close(fd(socket));
+}
+
+bool listenOn(SocketHandle socket, int32_t backlog) {
+    return ::listen(fd(socket), backlog) == 0;
+}
+
+SocketHandle acceptOnce(SocketHandle listener) {
+    return keepFromChildren(::accept(fd(listener), nullptr, nullptr));
+}
+
+int32_t receiveOnce(SocketHandle socket, void* buffer, int32_t size) {
+    return static_cast<int32_t>(::recv(fd(socket), buffer, static_cast<size_t>(size), 0));
+}
+
+int32_t sendOnce(SocketHandle socket, const void* data, int32_t size) {
+    return static_cast<int32_t>(::send(fd(socket), data, static_cast<size_t>(size), MSG_NOSIGNAL));
+}
+
+int32_t sendToOnce(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
+    sockaddr_in address = toSockaddr(peer);
+    return static_cast<int32_t>(::sendto(fd(socket), data, static_cast<size_t>(size), MSG_NOSIGNAL,
+                                         reinterpret_cast<const sockaddr*>(&address),
+                                         sizeof address));
+}
+
+}  // namespace socket_calls
 
 SocketHandle openTcpSocket() {
     return keepFromChildren(::socket(AF_INET, SOCK_STREAM, 0));
@@ -69,24 +126,6 @@ SocketHandle openTcpSocket() {
 
 SocketHandle openUdpSocket() {
     return keepFromChildren(::socket(AF_INET, SOCK_DGRAM, 0));
-}
-
-void closeSocket(SocketHandle socket) {
-    if (socket != kNoSocket) {
-        ::close(fd(socket));
-    }
-}
-
-void shutdownSocket(SocketHandle socket) {
-    if (socket != kNoSocket) {
-        ::shutdown(fd(socket), SHUT_RDWR);
-    }
-}
-
-void shutdownSending(SocketHandle socket) {
-    if (socket != kNoSocket) {
-        ::shutdown(fd(socket), SHUT_WR);
-    }
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
@@ -99,24 +138,9 @@ bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
 }
 
 bool setSocketOption(SocketHandle socket, SocketOption option, int32_t value) {
-    int level = SOL_SOCKET;
-    int name = SO_REUSEADDR;
-    switch (option) {
-        case SocketOption::kNoDelay:
-            level = IPPROTO_TCP;
-            name = TCP_NODELAY;
-            break;
-        case SocketOption::kReceiveBuffer:
-            name = SO_RCVBUF;
-            break;
-        case SocketOption::kSendBuffer:
-            name = SO_SNDBUF;
-            break;
-        case SocketOption::kReuseAddress:
-            break;
-    }
+    const OptionName names = nameOf(option);
     int optionValue = value;
-    return ::setsockopt(fd(socket), level, name, &optionValue, sizeof optionValue) == 0;
+    return ::setsockopt(fd(socket), names.level, names.name, &optionValue, sizeof optionValue) == 0;
 }
 
 bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
@@ -129,27 +153,6 @@ bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
     return ::bind(fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-SocketHandle openTcpListener(const Ipv4Endpoint& local, int32_t backlog) {
-    SocketHandle socket = openTcpSocket();
-    if (socket == kNoSocket) {
-        return kNoSocket;
-    }
-    setSocketOption(socket, SocketOption::kReuseAddress, 1);
-    if (!bindSocket(socket, local) || ::listen(fd(socket), backlog) != 0) {
-        closeSocket(socket);
-        return kNoSocket;
-    }
-    return socket;
-}
-
-SocketHandle acceptConnection(SocketHandle listener) {
-    int accepted;
-    do {
-        accepted = ::accept(fd(listener), nullptr, nullptr);
-    } while (accepted < 0 && errno == EINTR);
-    return keepFromChildren(accepted);
-}
-
 std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -158,45 +161,6 @@ std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
         return std::nullopt;
     }
     return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
-}
-
-bool waitReadable(SocketHandle socket, int32_t timeoutMs) {
-    return (waitFor(socket, POLLIN, timeoutMs) & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
-bool waitWritable(SocketHandle socket, int32_t timeoutMs) {
-    short events = waitFor(socket, POLLOUT, timeoutMs);
-    return (events & POLLOUT) != 0 && (events & (POLLERR | POLLHUP)) == 0;
-}
-
-bool waitSendReady(SocketHandle socket, int32_t timeoutMs) {
-    return (waitFor(socket, POLLOUT, timeoutMs) & (POLLOUT | POLLERR)) != 0;
-}
-
-int32_t receive(SocketHandle socket, void* buffer, int32_t size) {
-    ssize_t got;
-    do {
-        got = ::recv(fd(socket), buffer, static_cast<size_t>(size), 0);
-    } while (got < 0 && errno == EINTR);
-    return static_cast<int32_t>(got);
-}
-
-int32_t sendBytes(SocketHandle socket, const void* data, int32_t size) {
-    ssize_t sent;
-    do {
-        sent = ::send(fd(socket), data, static_cast<size_t>(size), MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return static_cast<int32_t>(sent);
-}
-
-int32_t sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
-    sockaddr_in address = toSockaddr(peer);
-    ssize_t sent;
-    do {
-        sent = ::sendto(fd(socket), data, static_cast<size_t>(size), MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (sent < 0 && errno == EINTR);
-    return static_cast<int32_t>(sent);
 }
 
 int32_t lastSocketError() {
@@ -222,13 +186,6 @@ std::optional<uint32_t> resolveIpv4(const std::string& host) {
     uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
     ::freeaddrinfo(found);
     return address;
-}
-
-std::string ipv4Text(uint32_t address) {
-    in_addr raw{htonl(address)};
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &raw, text, sizeof text);
-    return text;
 }
 
 }  // namespace platform

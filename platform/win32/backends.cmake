@@ -12,6 +12,7 @@ add_library(vela_platform STATIC
   posix/openssl_keys.cpp
   posix/publisher_key_openssl.cpp
   signed_start.cpp
+  socket.cpp
   win32/captured_output_win32.cpp
   win32/child_process.cpp
   win32/command_line_quoting.cpp

@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include "platform/socket.h"
+#include "platform/socket_calls.h"
 
 namespace platform {
 
@@ -45,18 +46,35 @@ SocketHandle open(int type) {
     return keepFromChildren(::socket(AF_INET, type, 0));
 }
 
-struct Readiness {
-    bool ready = false;   // in the watched set
-    bool failed = false;  // in the exception set: a connect that failed
+struct OptionName {
+    int level;
+    int name;
 };
 
-// select rather than WSAPoll: older WSAPoll never reports a refused connect.
-// A Windows fd_set lists handles, so any handle value can be watched.
-Readiness waitFor(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
-    Readiness readiness;
-    if (socket == kNoSocket) {
-        return readiness;
+OptionName nameOf(SocketOption option) {
+    switch (option) {
+        case SocketOption::kNoDelay:
+            return {IPPROTO_TCP, TCP_NODELAY};
+        case SocketOption::kReceiveBuffer:
+            return {SOL_SOCKET, SO_RCVBUF};
+        case SocketOption::kSendBuffer:
+            return {SOL_SOCKET, SO_SNDBUF};
+        case SocketOption::kReuseAddress:
+            break;
     }
+    // Windows lets a reused address be taken over by another socket that is
+    // still listening; exclusive use is the safe equivalent.
+    return {SOL_SOCKET, SO_EXCLUSIVEADDRUSE};
+}
+
+}  // namespace
+
+namespace socket_calls {
+
+// select rather than WSAPoll: older WSAPoll never reports a refused connect.
+// A Windows fd_set lists handles, so any handle value can be watched. A
+// failed connect shows in the exception set.
+Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
     fd_set watched;
     fd_set failures;
     FD_ZERO(&watched);
@@ -64,16 +82,51 @@ Readiness waitFor(SocketHandle socket, bool forWriting, int32_t timeoutMs) {
     FD_SET(raw(socket), &watched);
     FD_SET(raw(socket), &failures);
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const bool forWriting = wait == Wait::kWritable;
     const int ready = ::select(0, forWriting ? nullptr : &watched, forWriting ? &watched : nullptr,
                                &failures, timeoutMs < 0 ? nullptr : &limit);
-    if (ready > 0) {
-        readiness.ready = FD_ISSET(raw(socket), &watched) != 0;
-        readiness.failed = FD_ISSET(raw(socket), &failures) != 0;
+    if (ready <= 0) {
+        return {};
     }
-    return readiness;
+    return {FD_ISSET(raw(socket), &watched) != 0, FD_ISSET(raw(socket), &failures) != 0, false};
 }
 
-}  // namespace
+// Winsock calls are not cut short by signals.
+bool interrupted() {
+    return false;
+}
+
+void shutdownHandle(SocketHandle socket, Direction direction) {
+    ::shutdown(raw(socket), direction == Direction::kBoth ? SD_BOTH : SD_SEND);
+}
+
+void closeHandle(SocketHandle socket) {
+    ::closesocket(raw(socket));
+}
+
+bool listenOn(SocketHandle socket, int32_t backlog) {
+    return ::listen(raw(socket), backlog) == 0;
+}
+
+SocketHandle acceptOnce(SocketHandle listener) {
+    return keepFromChildren(::accept(raw(listener), nullptr, nullptr));
+}
+
+int32_t receiveOnce(SocketHandle socket, void* buffer, int32_t size) {
+    return ::recv(raw(socket), static_cast<char*>(buffer), size, 0);
+}
+
+int32_t sendOnce(SocketHandle socket, const void* data, int32_t size) {
+    return ::send(raw(socket), static_cast<const char*>(data), size, 0);
+}
+
+int32_t sendToOnce(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
+    sockaddr_in address = toSockaddr(peer);
+    return ::sendto(raw(socket), static_cast<const char*>(data), size, 0,
+                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+}  // namespace socket_calls
 
 SocketHandle openTcpSocket() {
     return open(SOCK_STREAM);
@@ -83,52 +136,16 @@ SocketHandle openUdpSocket() {
     return open(SOCK_DGRAM);
 }
 
-void closeSocket(SocketHandle socket) {
-    if (socket != kNoSocket) {
-        ::closesocket(raw(socket));
-    }
-}
-
-void shutdownSocket(SocketHandle socket) {
-    if (socket != kNoSocket) {
-        ::shutdown(raw(socket), SD_BOTH);
-    }
-}
-
-void shutdownSending(SocketHandle socket) {
-    if (socket != kNoSocket) {
-        ::shutdown(raw(socket), SD_SEND);
-    }
-}
-
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
     u_long mode = nonBlocking ? 1 : 0;
     return ::ioctlsocket(raw(socket), FIONBIO, &mode) == 0;
 }
 
 bool setSocketOption(SocketHandle socket, SocketOption option, int32_t value) {
-    int level = SOL_SOCKET;
-    int name = SO_REUSEADDR;
-    switch (option) {
-        case SocketOption::kNoDelay:
-            level = IPPROTO_TCP;
-            name = TCP_NODELAY;
-            break;
-        case SocketOption::kReceiveBuffer:
-            name = SO_RCVBUF;
-            break;
-        case SocketOption::kSendBuffer:
-            name = SO_SNDBUF;
-            break;
-        case SocketOption::kReuseAddress:
-            // Windows lets a reused address be taken over by another socket
-            // that is still listening; exclusive use is the safe equivalent.
-            name = SO_EXCLUSIVEADDRUSE;
-            break;
-    }
+    const OptionName names = nameOf(option);
     const int optionValue = value;
-    return ::setsockopt(raw(socket), level, name, reinterpret_cast<const char*>(&optionValue),
-                        sizeof optionValue) == 0;
+    return ::setsockopt(raw(socket), names.level, names.name,
+                        reinterpret_cast<const char*>(&optionValue), sizeof optionValue) == 0;
 }
 
 bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
@@ -141,23 +158,6 @@ bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
     return ::bind(raw(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-SocketHandle openTcpListener(const Ipv4Endpoint& local, int32_t backlog) {
-    SocketHandle socket = openTcpSocket();
-    if (socket == kNoSocket) {
-        return kNoSocket;
-    }
-    setSocketOption(socket, SocketOption::kReuseAddress, 1);
-    if (!bindSocket(socket, local) || ::listen(raw(socket), backlog) != 0) {
-        closeSocket(socket);
-        return kNoSocket;
-    }
-    return socket;
-}
-
-SocketHandle acceptConnection(SocketHandle listener) {
-    return keepFromChildren(::accept(raw(listener), nullptr, nullptr));
-}
-
 std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
     sockaddr_in address{};
     int length = sizeof address;
@@ -166,35 +166,6 @@ std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
         return std::nullopt;
     }
     return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
-}
-
-bool waitReadable(SocketHandle socket, int32_t timeoutMs) {
-    const Readiness readiness = waitFor(socket, false, timeoutMs);
-    return readiness.ready || readiness.failed;
-}
-
-bool waitWritable(SocketHandle socket, int32_t timeoutMs) {
-    const Readiness readiness = waitFor(socket, true, timeoutMs);
-    return readiness.ready && !readiness.failed;
-}
-
-bool waitSendReady(SocketHandle socket, int32_t timeoutMs) {
-    const Readiness readiness = waitFor(socket, true, timeoutMs);
-    return readiness.ready || readiness.failed;
-}
-
-int32_t receive(SocketHandle socket, void* buffer, int32_t size) {
-    return ::recv(raw(socket), static_cast<char*>(buffer), size, 0);
-}
-
-int32_t sendBytes(SocketHandle socket, const void* data, int32_t size) {
-    return ::send(raw(socket), static_cast<const char*>(data), size, 0);
-}
-
-int32_t sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
-    sockaddr_in address = toSockaddr(peer);
-    return ::sendto(raw(socket), static_cast<const char*>(data), size, 0,
-                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
 int32_t lastSocketError() {
@@ -233,14 +204,6 @@ std::optional<uint32_t> resolveIpv4(const std::string& host) {
         ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
     ::freeaddrinfo(found);
     return address;
-}
-
-std::string ipv4Text(uint32_t address) {
-    in_addr raw{};
-    raw.s_addr = htonl(address);
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &raw, text, sizeof text);
-    return text;
 }
 
 }  // namespace platform

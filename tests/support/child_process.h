@@ -36,9 +36,12 @@ class ChildProcess {
     const std::string& errors() const { return err_; }
 
   private:
-    // Reads what the pipes hold, waiting up to timeoutMs for the first byte.
+    // The system's own part (child_process_posix.cpp, win32/): reads what the
+    // pipes hold, waiting up to timeoutMs for the first byte.
     void pump(int timeoutMs);
     void reap(int status);
+    // Takes off what the system ends a line with besides the '\n'.
+    static void trimLineEnd(std::string& line);
 
     pid_t pid_ = -1;
     int outPipe_ = -1;

@@ -132,19 +132,22 @@ struct Place {
     std::string server;  // host:port
 };
 
+// In the arguments and the errors, {root}, {key} and {server} stand for the
+// place's.
 struct FailureRow {
     const char* name;
     Server server;
-    std::vector<std::string> (*arguments)(const Place& place);
+    std::vector<std::string> arguments;
     int status;
-    std::string errors;  // {root} and {server} stand for the place's
+    std::string errors;
 };
 
 class VelaFailure : public ::testing::TestWithParam<FailureRow> {};
 
 std::string filledIn(std::string text, const Place& place) {
-    for (const auto& [name, value] :
-         {std::pair{std::string("{root}"), place.root}, {"{server}", place.server}}) {
+    for (const auto& [name, value] : {std::pair{std::string("{root}"), place.root},
+                                      {"{key}", place.key},
+                                      {"{server}", place.server}}) {
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
             text.replace(at, name.size(), value);
         }
@@ -169,7 +172,11 @@ TEST_P(VelaFailure, SaysWhyAtOnce) {
                           ? "127.0.0.1:" + std::to_string(ScriptedServer::closedPort())
                           : server.hostPort()};
     const auto started = std::chrono::steady_clock::now();
-    ToolRun run = vela(GetParam().arguments(place));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(filledIn(argument, place));
+    }
+    ToolRun run = vela(arguments);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(run.status, GetParam().status) << run.errors;
     EXPECT_EQ(run.errors, filledIn(GetParam().errors, place));
@@ -179,103 +186,75 @@ TEST_P(VelaFailure, SaysWhyAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, VelaFailure,
     testing::Values(
-        FailureRow{"KeyThatIsNoKey", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{"update",
-                                                       "--root",
-                                                       place.root,
-                                                       "--server",
-                                                       place.server + "/v1",
-                                                       "--key",
-                                                       place.root + "/private.pem"};
-                   },
-                   1, "vela update: {root}/private.pem: not an Ed25519 public key\n"},
-        FailureRow{"MissingKey", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{"update",
-                                                       "--root",
-                                                       place.root,
-                                                       "--server",
-                                                       place.server + "/v1",
-                                                       "--key",
-                                                       place.root + "/none.pem"};
-                   },
-                   1, "vela update: {root}/none.pem: No such file or directory\n"},
+        FailureRow{"KeyThatIsNoKey",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}", "--server", "{server}/v1", "--key",
+                    "{root}/private.pem"},
+                   1,
+                   "vela update: {root}/private.pem: not an Ed25519 public key\n"},
         FailureRow{
-            "RootThatDoesNotExist", Server::kRefusing,
-            [](const Place& place) {
-                return std::vector<std::string>{
-                    "update", "--root", place.root + "/new", "--server", place.server + "/v1",
-                    "--key",  place.key};
-            },
-            1, "vela update: {root}/new: no such folder (create it first)\n"},
-        FailureRow{"UpdateFromARefusingServer", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{
-                           "update", "--root",  place.root,   "--server", place.server + "/v1",
-                           "--key",  place.key, "--attempts", "1"};
-                   },
+            "MissingKey",
+            Server::kRefusing,
+            {"update", "--root", "{root}", "--server", "{server}/v1", "--key", "{root}/none.pem"},
+            1,
+            "vela update: {root}/none.pem: No such file or directory\n"},
+        FailureRow{"RootThatDoesNotExist",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}/new", "--server", "{server}/v1", "--key", "{key}"},
+                   1,
+                   "vela update: {root}/new: no such folder (create it first)\n"},
+        FailureRow{"UpdateFromARefusingServer",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}", "--server", "{server}/v1", "--key", "{key}",
+                    "--attempts", "1"},
                    1,
                    "vela update: cannot fetch http://{server}/v1/s3ver.dat: connection refused "
                    "by {server}\n"},
-        FailureRow{"UpdateOfAMissingVersion", Server::kNotFound,
-                   [](const Place& place) {
-                       return std::vector<std::string>{
-                           "update", "--root", place.root, "--server", place.server + "/v1",
-                           "--key",  place.key};
-                   },
-                   1, "vela update: cannot fetch http://{server}/v1/s3ver.dat: HTTP 404\n"},
-        FailureRow{"FetchFromASilentServer", Server::kSilent,
-                   [](const Place& place) {
-                       return std::vector<std::string>{
-                           "fetch",      "http://" + place.server + "/a",
-                           "-o",         place.root + "/a",
-                           "--timeout",  "50",
-                           "--attempts", "1"};
-                   },
+        FailureRow{"UpdateOfAMissingVersion",
+                   Server::kNotFound,
+                   {"update", "--root", "{root}", "--server", "{server}/v1", "--key", "{key}"},
                    1,
-                   "vela fetch: cannot fetch http://{server}/a: timed out after 50 ms waiting for "
-                   "the response of {server}\n"},
-        FailureRow{"FetchOfAMissingFile", Server::kNotFound,
-                   [](const Place& place) {
-                       return std::vector<std::string>{"fetch", "http://" + place.server + "/a",
-                                                       "-o", place.root + "/a"};
-                   },
-                   1, "vela fetch: cannot fetch http://{server}/a: HTTP 404\n"},
-        FailureRow{"MissingRecord", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{"record", place.root + "/s3ver.dat"};
-                   },
-                   1, "vela record: cannot open {root}/s3ver.dat: No such file or directory\n"},
-        FailureRow{"MissingServerOption", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{"update", "--root", place.root};
-                   },
+                   "vela update: cannot fetch http://{server}/v1/s3ver.dat: HTTP 404\n"},
+        FailureRow{
+            "FetchFromASilentServer",
+            Server::kSilent,
+            {"fetch", "http://{server}/a", "-o", "{root}/a", "--timeout", "50", "--attempts", "1"},
+            1,
+            "vela fetch: cannot fetch http://{server}/a: timed out after 50 ms waiting for "
+            "the response of {server}\n"},
+        FailureRow{"FetchOfAMissingFile",
+                   Server::kNotFound,
+                   {"fetch", "http://{server}/a", "-o", "{root}/a"},
+                   1,
+                   "vela fetch: cannot fetch http://{server}/a: HTTP 404\n"},
+        FailureRow{"MissingRecord",
+                   Server::kRefusing,
+                   {"record", "{root}/s3ver.dat"},
+                   1,
+                   "vela record: cannot open {root}/s3ver.dat: No such file or directory\n"},
+        FailureRow{"MissingServerOption",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}"},
                    2,
                    "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
                    "see 'vela help update'\n"},
-        FailureRow{"EmptyRoot", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{"update", "--root=", "--server",
-                                                       place.server + "/v1"};
-                   },
+        FailureRow{"EmptyRoot",
+                   Server::kRefusing,
+                   {"update", "--root=", "--server", "{server}/v1"},
                    2,
                    "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
                    "see 'vela help update'\n"},
-        FailureRow{"ParallelOutOfRange", Server::kRefusing,
-                   [](const Place& place) {
-                       return std::vector<std::string>{
-                           "update",     "--root", place.root, "--server", place.server + "/v1",
-                           "--parallel", "0"};
-                   },
+        FailureRow{"ParallelOutOfRange",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}", "--server", "{server}/v1", "--parallel", "0"},
                    2,
                    "vela update: option --parallel must lie between 1 and 64\n"
                    "see 'vela help update'\n"},
-        FailureRow{"UnknownOption", Server::kRefusing,
-                   [](const Place&) {
-                       return std::vector<std::string>{"fetch", "--colour"};
-                   },
-                   2, "vela fetch: unknown option --colour\nsee 'vela help fetch'\n"}),
+        FailureRow{"UnknownOption",
+                   Server::kRefusing,
+                   {"fetch", "--colour"},
+                   2,
+                   "vela fetch: unknown option --colour\nsee 'vela help fetch'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VelaSigning, SignsVerifiesAndRejectsChangedFiles) {

@@ -2,65 +2,20 @@
 // only argument. Build the target splash_pictures to refresh the PNG files
 // kept beside this source; the title needs a Kai font with 岚烬
 // ("AR PL KaitiM GB" from the Debian package fonts-arphic-gkai00mp).
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 
-namespace {
+#include "tools/pictures/picture_kit.h"
 
-struct Rgba {
-    double r, g, b, a;
-};
+namespace {
 
 constexpr Rgba kRimLight{0.85, 0.72, 0.48, 1};
 constexpr Rgba kRimDark{0.36, 0.26, 0.16, 1};
 constexpr Rgba kTrackTop{0.07, 0.05, 0.04, 1};
 constexpr Rgba kTrackBottom{0.14, 0.10, 0.08, 1};
-
-void addStop(cairo_pattern_t* pattern, double at, Rgba c) {
-    cairo_pattern_add_color_stop_rgba(pattern, at, c.r, c.g, c.b, c.a);
-}
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void fillVertical(cairo_t* cr, double top, double bottom,
-                  std::initializer_list<std::pair<double, Rgba>> stops) {
-    cairo_pattern_t* pattern = cairo_pattern_create_linear(0, top, 0, bottom);
-    for (const auto& [at, colour] : stops) {
-        addStop(pattern, at, colour);
-    }
-    cairo_set_source(cr, pattern);
-    cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
-}
-
-// A soft glow filling the ellipse inside the rectangle.
-void glow(cairo_t* cr, double x, double y, double w, double h,
-          std::initializer_list<std::pair<double, Rgba>> stops) {
-    cairo_save(cr);
-    cairo_translate(cr, x + w / 2, y + h / 2);
-    cairo_scale(cr, w / 2, h / 2);
-    cairo_pattern_t* pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-    for (const auto& [at, colour] : stops) {
-        addStop(pattern, at, colour);
-    }
-    cairo_set_source(cr, pattern);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
-    cairo_restore(cr);
-}
 
 // A bar frame: a shadowed metal rim around an opaque dark track. The track
 // must be opaque where fills and heads go, since the window paints each new
@@ -128,43 +83,17 @@ void drawFileHead(cairo_t* cr) {
          {{0, {1, 1, 1, 1}}, {0.5, {1, 0.82, 0.47, 0.8}}, {1, {1, 0.59, 0.16, 0}}});
 }
 
-PangoLayout* textLayout(cairo_t* cr, const char* text, const char* font, int letterSpacing) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_layout_set_text(layout, text, -1);
-    PangoFontDescription* description = pango_font_description_from_string(font);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(letterSpacing * PANGO_SCALE));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
-    return layout;
-}
-
 // Centres the text on centreX with its ink top at top; returns its ink box.
 PangoRectangle placeText(cairo_t* cr, PangoLayout* layout, double centreX, double top) {
     PangoRectangle ink;
     pango_layout_get_pixel_extents(layout, &ink, nullptr);
-    cairo_move_to(cr, centreX - ink.x - ink.width / 2.0, top - ink.y);
-    pango_cairo_layout_path(cr, layout);
-    return ink;
+    return textPathAt(cr, layout, centreX - ink.width / 2.0, top);
 }
 
 void drawTitle(cairo_t* cr) {
     PangoLayout* layout = textLayout(cr, "岚烬", "AR PL KaitiM GB 66", 10);
     PangoRectangle ink = placeText(cr, layout, 192, 8);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (double width : {14.0, 10.0, 6.0}) {
-        cairo_set_line_width(cr, width);
-        cairo_set_source_rgba(cr, 0.10, 0.03, 0.0, 0.22);
-        cairo_stroke_preserve(cr);
-    }
-    cairo_set_line_width(cr, 3);
-    cairo_set_source_rgba(cr, 0.30, 0.10, 0.02, 1);
-    cairo_stroke_preserve(cr);
-    fillVertical(
-        cr, 8, 8 + ink.height,
-        {{0, {1.0, 0.97, 0.83, 1}}, {0.45, {1.0, 0.77, 0.30, 1}}, {1, {0.86, 0.36, 0.09, 1}}});
+    emberLettering(cr, 8, 8 + ink.height, {14.0, 10.0, 6.0}, 0.22);
     g_object_unref(layout);
 }
 
@@ -179,13 +108,9 @@ void drawSubtitle(cairo_t* cr) {
     for (double side : {-1.0, 1.0}) {
         const double inner = 192 + side * half;
         const double outer = 192 + side * (half + 60);
-        cairo_pattern_t* line = cairo_pattern_create_linear(inner, 0, outer, 0);
-        addStop(line, 0, {0.95, 0.78, 0.45, 0.9});
-        addStop(line, 1, {0.95, 0.78, 0.45, 0});
-        cairo_set_source(cr, line);
         cairo_rectangle(cr, std::min(inner, outer), y - 0.75, 60, 1.5);
-        cairo_fill(cr);
-        cairo_pattern_destroy(line);
+        fillHorizontal(cr, inner, outer,
+                       {{0, {0.95, 0.78, 0.45, 0.9}}, {1, {0.95, 0.78, 0.45, 0}}});
     }
 }
 

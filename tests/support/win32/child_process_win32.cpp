@@ -118,28 +118,10 @@ void ChildProcess::pump(int timeoutMs) {
     }
 }
 
-std::optional<std::string> ChildProcess::readLine(int timeoutMs, Stream stream) {
-    const bool isOutput = stream == Stream::kOutput;
-    const std::string& text = isOutput ? out_ : err_;
-    const int& pipe = isOutput ? outPipe_ : errPipe_;
-    size_t& start = lineStart_[isOutput ? 0 : 1];
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        size_t end = text.find('\n', start);
-        if (end != std::string::npos) {
-            std::string line = text.substr(start, end - start);
-            start = end + 1;
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            return line;
-        }
-        if (pipe < 0 || Clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        pump(static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                .count()));
+// Windows programs end their lines with "\r\n".
+void ChildProcess::trimLineEnd(std::string& line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
     }
 }
 
@@ -154,24 +136,6 @@ bool ChildProcess::exited() {
         reap(static_cast<int>(code));
     }
     return status_.has_value();
-}
-
-std::optional<int> ChildProcess::wait(int timeoutMs) {
-    if (pid_ <= 0) {
-        return std::nullopt;
-    }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!exited()) {
-        if (Clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        pump(10);
-    }
-    const auto drainDeadline = Clock::now() + std::chrono::milliseconds(500);
-    while ((outPipe_ >= 0 || errPipe_ >= 0) && Clock::now() < drainDeadline) {
-        pump(50);
-    }
-    return status_;
 }
 
 int ChildProcess::terminate() {

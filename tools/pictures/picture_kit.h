@@ -1,6 +1,7 @@
 #pragma once
 
-// Drawing helpers shared by the launcher's picture generator (cairo + pango).
+// Drawing helpers shared by the programs that draw the launcher's and the
+// updater's pictures (cairo + pango).
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -32,6 +33,12 @@ void softShadow(cairo_t* cr, double x, double y, double w, double h, double r, d
 
 // A horizontal hairline that fades out towards both ends.
 void fadingLine(cairo_t* cr, double left, double right, double y, double width, Rgba colour);
+
+// Paints the text outline on the path as glowing lettering: a dark halo
+// stroked once a width (widest first, each at haloAlpha), a brown outline,
+// and the ember gradient from top to bottom inside.
+void emberLettering(cairo_t* cr, double top, double bottom,
+                    std::initializer_list<double> haloWidths, double haloAlpha);
 
 // Text laid out in one line; free with g_object_unref.
 PangoLayout* textLayout(cairo_t* cr, const char* text, const char* font, double letterSpacing);

@@ -1,4 +1,4 @@
-#include "launcher/pictures/picture_kit.h"
+#include "tools/pictures/picture_kit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +84,21 @@ void fadingLine(cairo_t* cr, double left, double right, double y, double width, 
     Rgba clear = colour;
     clear.a = 0;
     fillHorizontal(cr, left, right, {{0, clear}, {0.2, colour}, {0.8, colour}, {1, clear}});
+}
+
+void emberLettering(cairo_t* cr, double top, double bottom,
+                    std::initializer_list<double> haloWidths, double haloAlpha) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (double width : haloWidths) {
+        cairo_set_line_width(cr, width);
+        cairo_set_source_rgba(cr, 0.10, 0.03, 0.0, haloAlpha);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_set_line_width(cr, 3);
+    cairo_set_source_rgba(cr, 0.30, 0.10, 0.02, 1);
+    cairo_stroke_preserve(cr);
+    fillVertical(cr, top, bottom,
+                 {{0, {1.0, 0.97, 0.83}}, {0.45, {1.0, 0.77, 0.30}}, {1, {0.86, 0.36, 0.09}}});
 }
 
 PangoLayout* textLayout(cairo_t* cr, const char* text, const char* font, double letterSpacing) {
