@@ -1,5 +1,6 @@
 #include "engine/archive_unpacking.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,21 +21,29 @@ constexpr size_t kMaxListingBytes = 64 * 1024 * 1024;
 constexpr char kPathKey[] = "Path = ";
 constexpr char kAttributesKey[] = "Attributes = ";
 constexpr size_t kUnixModeLength = 10;
+// Among the Windows attribute letters: a reparse point and a device.
+constexpr char kLinkOrDeviceLetters[] = "Ld";
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The extractor shows the mode of entries made on a POSIX system as its
-// last word, "-rw-r--r--" or "lrwxrwxrwx"; only files and folders may pass.
-bool modeIsFileOrFolder(const std::string& attributes) {
+// The extractor shows an entry's attributes as Windows letters, then, for
+// an entry made on a POSIX system, its mode: "A -rw-r--r--", "A lrwxrwxrwx",
+// or "AL" for a link made on Windows (a reparse point). Only files and
+// folders may pass.
+bool attributesAreFileOrFolder(const std::string& attributes) {
+    const std::string letters = attributes.substr(0, attributes.find(' '));
+    if (letters.find_first_of(kLinkOrDeviceLetters) != std::string::npos) {
+        return false;
+    }
     const size_t space = attributes.find_last_of(' ');
     const std::string mode = space == std::string::npos ? attributes : attributes.substr(space + 1);
     return mode.size() != kUnixModeLength || mode[0] == '-' || mode[0] == 'd';
 }
 
 bool entryLeavesFolder(const std::string& path) {
-    return path.empty() || path[0] == '/' || path[0] == '\\' || leavesLocalFolder(path);
+    return path.empty() || path[0] == '/' || leavesLocalFolder(path);
 }
 
 // Removes what it is given when it goes out of scope.
@@ -86,7 +95,10 @@ bool ArchiveUnpacker::listedEntriesAreSafe(const std::string& archive,
             line.pop_back();
         }
         if (startsWith(line, kPathKey)) {
+            // The Windows extractor separates components with '\'; entries
+            // are checked and named in one spelling on every system.
             path = line.substr(std::strlen(kPathKey));
+            std::replace(path.begin(), path.end(), '\\', '/');
             if (entryLeavesFolder(path)) {
                 log(MAIN, ERR, "Archive %s refused: entry %s leaves the folder",
                     archiveName.c_str(), path.c_str());
@@ -98,7 +110,7 @@ bool ArchiveUnpacker::listedEntriesAreSafe(const std::string& archive,
                 return false;
             }
         } else if (startsWith(line, kAttributesKey) &&
-                   !modeIsFileOrFolder(line.substr(std::strlen(kAttributesKey)))) {
+                   !attributesAreFileOrFolder(line.substr(std::strlen(kAttributesKey)))) {
             log(MAIN, ERR, "Archive %s refused: entry %s is a link or a device",
                 archiveName.c_str(), path.c_str());
             return false;

@@ -7,7 +7,6 @@
 #include "base/vfile.h"
 #include "net/vhttp.h"
 #include "platform/code_signature.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -150,8 +149,8 @@ bool storeAcceptedSerial(const std::string& localRoot, uint64_t serial) {
                    std::fwrite(text.data(), 1, text.size(), file.handle) == text.size() &&
                    std::fflush(file.handle) == 0;
     file.close();
-    return written && std::rename(platform::nativePath(fresh).c_str(),
-                                  platform::nativePath(path).c_str()) == 0;
+    // Windows' rename never replaces a file, so a second serial needs this.
+    return written && moveFileReplacing(fresh, path);
 }
 
 MetadataCheck acceptChannelMetadata(VHttp& http, const std::string& host, const std::string& path,

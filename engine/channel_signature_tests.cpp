@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/engine_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -111,6 +113,9 @@ TEST(ChannelSignature, TheAcceptedSerialIsKeptInTheFolder) {
     ASSERT_TRUE(storeAcceptedSerial(root, 1765800000));
     EXPECT_EQ(readAcceptedSerial(root), 1765800000u);
     EXPECT_EQ(TempDir::read(dir.file(kAcceptedSerialFile)), "1765800000\n");
+    ASSERT_TRUE(storeAcceptedSerial(root, 1765800001));
+    EXPECT_EQ(readAcceptedSerial(root), 1765800001u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(kAcceptedSerialFile) + ".new"));
     dir.write(kAcceptedSerialFile, "-5\n");
     EXPECT_EQ(readAcceptedSerial(root), 0u);
 }

@@ -32,7 +32,16 @@ class TestPublisher {
 // the extractor beside the test program.
 void makeArchive(const std::string& sourceFolder, const std::string& archivePath);
 
-// Archives a hostile server might send, made by the same extractor.
-enum class HostileEntry { kParentFolder, kAbsolutePath, kLink };
+// Archives a hostile server might send, made by the same extractor: entries
+// named to leave the folder ("../evil.txt", "..\\evil.txt", "C:\\evil.txt",
+// an absolute path), and links as a POSIX system and as Windows store them.
+enum class HostileEntry {
+    kParentFolder,
+    kParentFolderBackslash,
+    kDriveLetter,
+    kAbsolutePath,
+    kLink,
+    kWindowsLink
+};
 // An archive whose one entry is of that kind; a link points at linkTarget.
 std::string hostileArchive(HostileEntry kind, const std::string& linkTarget);

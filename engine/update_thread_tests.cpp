@@ -793,8 +793,14 @@ TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
     const HostileCase cases[] = {
         {"parent folder", HostileEntry::kParentFolder,
          "Archive bad refused: entry ../evil.txt leaves the folder"},
+        {"parent folder, Windows separator", HostileEntry::kParentFolderBackslash,
+         "Archive bad refused: entry ../evil.txt leaves the folder"},
+        {"drive letter", HostileEntry::kDriveLetter,
+         "Archive bad refused: entry C:/evil.txt leaves the folder"},
         {"absolute path", HostileEntry::kAbsolutePath, "leaves the folder"},
         {"link", HostileEntry::kLink, "Archive bad refused: entry link is a link or a device"},
+        {"Windows link", HostileEntry::kWindowsLink,
+         "Archive bad refused: entry link is a link or a device"},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,31 +8,8 @@
 #   scripts/demo-launcher.sh [--keep]     (--keep leaves the demo folder in place)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$(pwd)
 source scripts/demo-serve.sh
-
-keep=no
-if [[ ${1:-} == --keep ]]; then keep=yes; fi
-
-say() { printf '\n== %s\n' "$*"; }
-
-say "Setting up the machine and building"
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target vela VelaLauncher demo_installer screen_shot
-vela=$repo/build/bin/vela
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vela-launcher-demo-XXXXXX")
-pids=()
-finish() {
-  # Last started first: the launcher before its X server.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  if [[ $keep == yes ]]; then echo "demo folder kept: $work"; else rm -rf "$work"; fi
-}
-trap finish EXIT
+start_demo vela-launcher-demo VelaLauncher demo_installer screen_shot -- "$@"
 
 say "Making the full-client build in $work/build, with a signed demo installer"
 mkdir -p "$work/keys" "$work/build/data"
@@ -54,7 +31,6 @@ sed 's/^/  /' "$channel/config.xml"
 
 say "Serving it with nginx on 127.0.0.1, each response held to 4 MB/s"
 serve_with_nginx "$server_root" "$work" 4m
-pids+=("$nginx_pid")
 echo "  http://127.0.0.1:$port/ serves $server_root"
 
 say "A local analytics endpoint that prints each usage event"

@@ -5,27 +5,8 @@
 #   scripts/demo.sh [--keep]     (--keep leaves the demo folder in place)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$(pwd)
 source scripts/demo-serve.sh
-
-keep=no
-if [[ ${1:-} == --keep ]]; then keep=yes; fi
-
-say() { printf '\n== %s\n' "$*"; }
-
-say "Setting up the machine and building"
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target vela VelaUpdate demo_client demo_plugin
-vela=$repo/build/bin/vela
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vela-demo-XXXXXX")
-nginx_pid=""
-finish() {
-  if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
-  if [[ $keep == yes ]]; then echo "demo folder kept: $work"; else rm -rf "$work"; fi
-}
-trap finish EXIT
+start_demo vela-demo VelaUpdate demo_client demo_plugin -- "$@"
 
 say "Making a publisher key pair (thrown away at the end)"
 mkdir -p "$work/keys"

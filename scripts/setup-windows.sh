@@ -165,6 +165,16 @@ link_rapidxml() {
   ln -sfn /usr/include/rapidxml "$1/include/rapidxml"
 }
 
+# The pkg-config and CMake files of cJSON and GoogleTest name the folder they
+# were installed into; in a cache filled before it moved out of the work
+# tree, that is a work tree's deps folder, perhaps since removed. They are
+# pointed at the cache.
+point_at_cache() {
+  local prefix=$1 arch=$2
+  { grep -rlZ -E "/build-windows/$arch/deps" --include='*.pc' --include='*.cmake' "$prefix/lib" || true; } |
+    xargs -0r sed -i -E "s|[^ \"'=]*/build-windows/$arch/deps|$prefix|g"
+}
+
 for arch in "${arches[@]}"; do
   prefix=$cache/$recipe/$arch
   work=$top/$arch/deps-work
@@ -186,6 +196,7 @@ for arch in "${arches[@]}"; do
     "build_$library" "$arch" "$prefix" "$work"
     touch "$stamp"
   done
+  point_at_cache "$prefix" "$arch"
   rm -rf "$work"
 done
 echo "setup-windows: ready for ${arches[*]}"

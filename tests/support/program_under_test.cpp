@@ -28,6 +28,14 @@ std::string programFile(const std::string& linuxProgram) {
     return (std::filesystem::path(windowsBuild()) / linux.parent_path().filename() / name).string();
 }
 
+std::string pluginFile(const std::string& linuxPlugin) {
+    if (!windowsBuild()) {
+        return linuxPlugin;
+    }
+    const std::string name = std::filesystem::path(linuxPlugin).stem().string() + ".dll";
+    return (std::filesystem::path(windowsBuild()) / "tests" / "plugins" / name).string();
+}
+
 std::vector<std::string> programCommand(const std::string& file) {
     if (!windowsBuild()) {
         return {file};

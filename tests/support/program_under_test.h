@@ -12,6 +12,10 @@ bool testingWindowsBuild();
 // program of the same name from the same sub-folder of the Windows build.
 std::string programFile(const std::string& linuxProgram);
 
+// The plug-in library to deliver: the Linux build's, or the Windows build's
+// of the same name (a DLL) from its tests/plugins folder.
+std::string pluginFile(const std::string& linuxPlugin);
+
 // How to start a program file (perhaps a copy of programFile): on its own,
 // or under Wine.
 std::vector<std::string> programCommand(const std::string& file);

@@ -11,6 +11,7 @@
 #include "engine/archive_extraction.h"
 #include "platform/process.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/temp_dir.h"
 #include "tools/vela/tool_run.h"
 
@@ -60,7 +61,8 @@ class VelaPublish : public testing::Test {
         dir.write("build/data/empty.txt", "");
         // Signed in the build already: publishing signs it again to the same
         // bytes, so the installed copy still equals the build's.
-        std::string plugin = dir.write("build/plugins/demo.so", TempDir::read(VELA_PLUGIN_OK));
+        std::string plugin =
+            dir.write("build/plugins/demo.so", TempDir::read(pluginFile(VELA_PLUGIN_OK)));
         std::string client = dir.file("build/velaclient.exe");
         ASSERT_EQ(vela({"sign", "--key", privateKey, plugin, client}).status, 0);
         dir.write("pack/music/theme.ogg", "la la la");

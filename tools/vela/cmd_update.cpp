@@ -2,7 +2,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "base/deployment_settings.h"
 #include "base/log.h"
 #include "engine/update_thread.h"
+#include "platform/files.h"
 #include "platform/publisher_key.h"
 #include "platform/terminal.h"
 #include "platform/window_post.h"
@@ -133,10 +133,11 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                      std::to_string(std::numeric_limits<int32_t>::max()));
     }
     // Checked before anything is fetched: a run that cannot end well
-    // should not leave half a folder behind.
+    // should not leave half a folder behind. Through the platform, since on
+    // Windows the path is in the system's code page, which std::filesystem
+    // would read as UTF-8.
     const std::string root = args.value("root");
-    std::error_code rootError;
-    if (!std::filesystem::is_directory(root, rootError)) {
+    if (!platform::isDirectory(root)) {
         return fail(kName, root + ": no such folder (create it first)");
     }
     const DeploymentSettings settings = loadDeploymentSettings();

@@ -10,6 +10,7 @@
 #include "platform/code_signing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
@@ -54,7 +55,7 @@ class VelaUpdate : public ::testing::Test {
     }
 
     std::string signedPlugin() {
-        std::string copy = keys.write("plugin.so", TempDir::read(VELA_PLUGIN_OK));
+        std::string copy = keys.write("plugin.so", TempDir::read(pluginFile(VELA_PLUGIN_OK)));
         std::string error;
         EXPECT_TRUE(platform::signFile(copy, "plugin.so", keys.file("private.pem"), error))
             << error;
@@ -70,9 +71,13 @@ class VelaUpdate : public ::testing::Test {
     }
 
     ToolRun update(const std::vector<std::string>& extra = {}) {
+        return updateInto(root.path(), extra);
+    }
+
+    ToolRun updateInto(const std::string& folder, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> arguments = {"update",
                                               "--root",
-                                              root.path(),
+                                              folder,
                                               "--server",
                                               nginx.hostPort() + "/game/v1",
                                               "--key",
@@ -113,6 +118,17 @@ TEST_F(VelaUpdate, InstallsAVersionAndThenFindsNothingToDo) {
     EXPECT_NE(record.output.find("\nwriting: 0\nitems: 3\n\n<s3ver>\n"), std::string::npos);
     EXPECT_NE(record.output.find("name=\"plugin\" file=\"bin/plugin.so\" unzip=\"raw\""),
               std::string::npos);
+}
+
+// The archive's path reaches the extractor whole, blanks and Chinese
+// included (on Windows in the system's code page).
+TEST_F(VelaUpdate, AnArchiveUnpacksIntoAFolderNamedInChineseWithBlanks) {
+    const std::string folder = root.file("岚烬 游戏 (测试)");
+    fs::create_directories(folder);
+    ToolRun run = updateInto(folder);
+    EXPECT_EQ(run.status, 0) << run.errors << run.output;
+    EXPECT_EQ(TempDir::read(folder + "/data/packed.txt"), "from the archive");
+    EXPECT_FALSE(fs::exists(folder + "/pack.7z"));
 }
 
 TEST_F(VelaUpdate, QuietPrintsOnlyTheResult) {
