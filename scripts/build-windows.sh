@@ -61,12 +61,14 @@ if ((test)); then
   failed=0 passed_cases=0 failed_cases=0
   report=$(mktemp)
   trap 'rm -f "$report"' EXIT
-  # count WORD: the number of GoogleTest's closing "[  WORD  ] N tests" line.
-  count() {
+  # Brief output closes with "[  PASSED  ] N tests" and names each failed
+  # test on a "[  FAILED  ] Suite.Name (N ms)" line of its own.
+  passed_count() {
     local n
-    n=$(sed -n "s/^\\[  $1  \\] \\([0-9]*\\) test.*/\\1/p" "$report" | tail -1)
+    n=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$report" | tail -1)
     echo "${n:-0}"
   }
+  failed_count() { grep -c '^\[  FAILED  \] [^0-9]' "$report" || true; }
   for line in "${lines[@]}"; do
     read -r program filter <<<"$line"
     echo "build-windows: $program under Wine"
@@ -76,8 +78,8 @@ if ((test)); then
       run=(bash scripts/wine-run.sh "$build/tests/$program.exe")
     fi
     "${run[@]}" --gtest_brief=1 ${filter:+"--gtest_filter=$filter"} | tee "$report" || failed=1
-    passed_cases=$((passed_cases + $(count PASSED)))
-    failed_cases=$((failed_cases + $(count FAILED)))
+    passed_cases=$((passed_cases + $(passed_count)))
+    failed_cases=$((failed_cases + $(failed_count)))
   done
   echo "build-windows: $SECONDS s"
   echo "Wine: $passed_cases passed, $failed_cases failed"

@@ -187,16 +187,20 @@ TEST_P(VelaFailure, SaysWhyAtOnce) {
                       GetParam().server == Server::kRefusing
                           ? "127.0.0.1:" + std::to_string(ScriptedServer::closedPort())
                           : server.hostPort()};
-    const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments) {
         arguments.push_back(filledIn(argument, place));
     }
+    // Starting the program at all can take seconds under Wine or a loaded
+    // machine; only the time beyond that is waiting.
+    const auto startedBare = std::chrono::steady_clock::now();
+    vela({"--version"});
+    const auto started = std::chrono::steady_clock::now();
     ToolRun run = vela(arguments);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(run.status, GetParam().status) << run.errors;
     EXPECT_EQ(run.errors, filledIn(GetParam().errors, place));
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, (started - startedBare) + std::chrono::seconds(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
