@@ -6,10 +6,7 @@
 #include "platform/files.h"
 
 std::string fileNamePart(const std::string& path) {
-    size_t at = path.rfind('\\');
-    if (at == std::string::npos) {
-        at = path.rfind('/');
-    }
+    const size_t at = path.find_last_of("\\/");
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// The text after the last '\' (or, when there is none, the last '/'); empty
-// when the path ends with its separator.
+// The text after the last '\' or '/', whichever comes later: Windows paths
+// often join a system folder written with '\' to names written with '/'.
+// Empty when the path ends with a separator.
 std::string fileNamePart(const std::string& path);
 
 // toForward: every '\' becomes '/' and doubled '/' collapse; otherwise the

@@ -12,7 +12,7 @@ TEST(Paths, FileNamePartTable) {
     EXPECT_EQ(fileNamePart("a/b\\c.txt"), "c.txt");
     EXPECT_EQ(fileNamePart("dir\\"), "");
     EXPECT_EQ(fileNamePart("name"), "name");
-    EXPECT_EQ(fileNamePart("a\\b/c"), "b/c");  // '\' is looked for first
+    EXPECT_EQ(fileNamePart("C:\\game/plugins/plugin.dll"), "plugin.dll");
 }
 
 TEST(Paths, NormalizeSeparatorsCollapsesDoubles) {
