@@ -198,9 +198,15 @@ class LauncherDownload : public ::testing::Test {
         std::string window;
         EXPECT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
             << launcher.errors();
-        // Wait until the skin is drawn in its place before clicking it.
+        // Wait until the skin is drawn in its place before clicking it. The
+        // window is looked up again each time: under load the first one found
+        // can be gone by the next look.
         Place at{0, 0};
         EXPECT_TRUE(waitFor([&] {
+            window = visibleWindow(kTitle);
+            if (window.empty()) {
+                return false;
+            }
             at = windowAt(window);
             const XScreen::Rgb button = screen_.at(at.x + 740, at.y + 448);
             return button.r > 150 && button.r - button.b > 50;
