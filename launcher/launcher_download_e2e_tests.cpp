@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "launcher/testing/program_path.h"
+#include "launcher/testing/wait_for.h"
 #include "launcher/testing/x_screen.h"
 #include "platform/files.h"
 #include "tests/support/child_process.h"
@@ -54,15 +55,8 @@ std::string run(std::vector<std::string> command) {
 }
 
 // Generous: the first start of the web engine on a loaded machine is slow.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+bool waitLong(const std::function<bool()>& condition) {
+    return waitFor(condition, 60000);
 }
 
 std::string randomBytes(size_t size, uint32_t seed) {
@@ -196,13 +190,13 @@ class LauncherDownload : public ::testing::Test {
     // Starts the launcher, ticks the agreement and presses download now.
     Place startDownload(ChildProcess& launcher) {
         std::string window;
-        EXPECT_TRUE(waitFor([&] { return !(window = visibleWindow(kTitle)).empty(); }))
+        EXPECT_TRUE(waitLong([&] { return !(window = visibleWindow(kTitle)).empty(); }))
             << launcher.errors();
         // Wait until the skin is drawn in its place before clicking it. The
         // window is looked up again each time: under load the first one found
         // can be gone by the next look.
         Place at{0, 0};
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitLong([&] {
             window = visibleWindow(kTitle);
             if (window.empty()) {
                 return false;
@@ -240,7 +234,7 @@ TEST_F(LauncherDownload, DownloadsPausesContinuesAndStartsTheSignedInstallerOnce
 
     // The texts move while bytes arrive.
     const std::vector<uint32_t> first = progressTexts(at);
-    ASSERT_TRUE(waitFor([&] { return progressTexts(at) != first; })) << launcher->errors();
+    ASSERT_TRUE(waitLong([&] { return progressTexts(at) != first; })) << launcher->errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(screen_.save(artifact("launcher_downloading.png"), XvfbDisplay::kWidth,
                              XvfbDisplay::kHeight));
@@ -283,7 +277,7 @@ TEST_F(LauncherDownload, DownloadsPausesContinuesAndStartsTheSignedInstallerOnce
     // on a timer, so after the pause the next one may come before or after
     // the completion, depending on how fast the rest arrived.
     std::vector<std::string> ids;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitLong([&] {
         ids = eventIds(collector_);
         return inOrder(ids, {"completeRes_start", "completeRes_download", "completeRes_lessThan",
                              "completeRes_pause", "completeRes_pauseLessThan",
@@ -297,17 +291,17 @@ TEST_F(LauncherDownload, ContinueAfterTheFolderWasRemovedSaysSoAndStaysPaused) {
     std::unique_ptr<ChildProcess> launcher = startLauncher();
     const Place at = startDownload(*launcher);
     const std::vector<uint32_t> first = progressTexts(at);
-    ASSERT_TRUE(waitFor([&] { return progressTexts(at) != first; })) << launcher->errors();
+    ASSERT_TRUE(waitLong([&] { return progressTexts(at) != first; })) << launcher->errors();
     click(at, kBigButton);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     ASSERT_TRUE(platform::removeTree(installFolder()));
     click(at, kBigButton);
     std::string message;
-    ASSERT_TRUE(waitFor([&] { return !(message = visibleWindow("提示")).empty(); }));
+    ASSERT_TRUE(waitLong([&] { return !(message = visibleWindow("提示")).empty(); }));
     run({"xdotool", "windowfocus", "--sync", message});
     run({"xdotool", "key", "Return"});
-    EXPECT_TRUE(waitFor([&] { return visibleWindow("提示").empty(); }));
+    EXPECT_TRUE(waitLong([&] { return visibleWindow("提示").empty(); }));
 
     // Still paused: nothing is written and the texts stand still.
     const std::vector<uint32_t> paused = progressTexts(at);

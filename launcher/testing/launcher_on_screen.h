@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/testing/program_path.h"
+#include "launcher/testing/wait_for.h"
 #include "launcher/testing/x_screen.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scripted_server.h"
@@ -25,7 +26,6 @@ extern const char kVersionConfig[];
 
 // Runs a program found on PATH and returns its standard output.
 std::string run(std::vector<std::string> command);
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 using Rgb = XScreen::Rgb;
 bool near(const Rgb& a, const Rgb& b, int tolerance);
