@@ -40,6 +40,10 @@ cache=${VELA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vela-windows}
 sources=$cache/sources
 jobs=$(nproc)
 mkdir -p "$sources"
+# ccache speeds a rebuild of the libraries when it is there; a fresh machine
+# has none, and the libraries build as well without it.
+ccache=""
+if command -v ccache >/dev/null; then ccache="ccache "; fi
 # Raise recipe when a build below changes; a new compiler counts as well.
 recipe=1-$( (cat "$root"/cmake/toolchains/*.cmake; x86_64-w64-mingw32-gcc-posix --version) |
   sha256sum | cut -c1-12)
@@ -85,7 +89,7 @@ build_lzma() {
   local arch=$1 prefix=$2 work=$3
   unpack xz-utils "$work/xz"
   cmake -S "$work/xz" -B "$work/xz/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" ${ccache:+-DCMAKE_C_COMPILER_LAUNCHER=ccache} \
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$work/xz/build" --target liblzma -j "$jobs"
   mkdir -p "$prefix/lib" "$prefix/include"
@@ -115,7 +119,7 @@ build_openssl() {
   if [[ $arch == i686 ]]; then target=mingw; fi
   (
     cd "$work/openssl"
-    export CC="ccache $arch-w64-mingw32-gcc" AR=$arch-w64-mingw32-ar
+    export CC="$ccache$arch-w64-mingw32-gcc" AR=$arch-w64-mingw32-ar
     export RANLIB=$arch-w64-mingw32-ranlib RC=$arch-w64-mingw32-windres
     ./Configure "$target" --prefix="$prefix" -O1 \
       no-shared no-asm no-tests no-engine no-dso no-legacy no-module no-deprecated \
@@ -144,7 +148,7 @@ build_7zip() {
     cd "$work/7zip/CPP/7zip/Bundles/Alone7z"
     make -s -j "$jobs" -f makefile.gcc IS_MINGW=1 O="$work/7zip/out" CFLAGS_WARN_WALL= \
       RM="rm -f" MY_MKDIR="mkdir -p" RC="$compiler-windres" \
-      CC="ccache $compiler-gcc-posix" CXX="ccache $compiler-g++-posix" >/dev/null
+      CC="$ccache$compiler-gcc-posix" CXX="$ccache$compiler-g++-posix" >/dev/null
   )
   mkdir -p "$prefix/bin"
   cp "$work/7zip/out/7zr.exe" "$prefix/bin/"
