@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -79,8 +81,7 @@ std::optional<std::string> decoded(const Bytes& bytes,
     return std::string(output->data(), output->size());
 }
 
-struct LzmaCase {
-    const char* name;
+struct LzmaCase : NamedRow {
     Bytes input;
     std::optional<std::string> expected;  // nullopt: empty result
 };
@@ -116,8 +117,7 @@ TEST_P(DecompressLzma, DecodesWholeOrGivesNothing) {
     EXPECT_EQ(decoded(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, DecompressLzma, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vectors, DecompressLzma, testing::ValuesIn(kCases), RowName());
 
 // The same bytes fed one at a time, as a slow network delivers them.
 std::optional<std::string> streamDecoded(const Bytes& bytes,

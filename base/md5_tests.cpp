@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr char kMd5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-struct Md5Case {
-    const char* name;
+struct Md5Case : NamedRow {
     std::string contents;
     const char* digest;
 };
@@ -59,8 +59,7 @@ TEST_P(Md5OfFile, PiecesDigestAlikeAndTheDigestStartsOverAfter) {
     EXPECT_EQ(digest.finish(), GetParam().digest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, Md5OfFile, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vectors, Md5OfFile, testing::ValuesIn(kCases), RowName());
 
 TEST(Md5OfFile, AFileThatCannotBeOpenedDigestsNothing) {
     TempDir dir;

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct ByteRow {
-    const char* name;
+struct ByteRow : NamedRow {
     uint64_t bytes;
     const char* text;
 };
@@ -22,10 +23,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteRow{"OneAndAHalfKibibytes", 1536, "1.5 KiB"},
                     ByteRow{"TwelveMebibytes", 12 * 1024 * 1024, "12.0 MiB"},
                     ByteRow{"SmallGibibytesKeepTwoDecimals", 1288490189, "1.20 GiB"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
-struct LineRow {
-    const char* name;
+struct LineRow : NamedRow {
     TransferStatus status;
     size_t width;
     const char* line;
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "b",
                          1, 0, 0),
                 80, "a???b  1 B"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Every sequence whole: a lead byte followed by exactly its continuation bytes.
 bool wholeUtf8(const std::string& text) {
@@ -133,8 +133,7 @@ TEST(StatusLineTest, NeverWiderThanTheTerminalNorSplitsACharacter) {
     }
 }
 
-struct ColumnRow {
-    const char* name;
+struct ColumnRow : NamedRow {
     const char* text;
     size_t columns;
 };
@@ -154,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnRow{"CombiningMark", "e\u0301", 1},
                     ColumnRow{"ZeroWidthJoiner", "a\u200Db", 2}, ColumnRow{"StrayByte", "\xff", 1},
                     ColumnRow{"TruncatedSequence", "\xe5\xb2", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(StatusLineTest, RedrawnLineOverwritesAndPlainLineEnds) {
     EXPECT_EQ(redrawnLine("x"), "\rx\x1b[K");

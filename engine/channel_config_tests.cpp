@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct Case {
-    const char* name;
+struct Case : NamedRow {
     const char* text;
     const char* id;  // null: not found
 };
@@ -40,12 +41,6 @@ TEST_P(ChannelConfig, FindsTheVersionIdOnItsPathOnly) {
     EXPECT_EQ(id, c.id ? c.id : "unchanged");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChannelConfig, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelConfig, ::testing::ValuesIn(kCases), RowName());
 
 }  // namespace

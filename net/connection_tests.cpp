@@ -8,6 +8,7 @@
 
 #include "net/tcp_connector.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -32,8 +33,7 @@ class ConnectionTest : public testing::Test {
     TcpConnector connector_;
 };
 
-struct LineCase {
-    const char* name;
+struct LineCase : NamedRow {
     std::string sent;
     std::vector<std::string> lines;  // each call's text; its result is its length
 };
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"LongLineCut",
                              std::string(2000, 'x') + "\r\n",
                              {std::string(1499, 'x'), std::string(501, 'x')}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ConnectionTest, PeerCloseEndsLineWithMinusTwo) {
     Connection& connection = connectTo(ServerScript().send("partial"));

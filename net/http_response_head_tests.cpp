@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct StatusCase {
-    const char* name;
+struct StatusCase : NamedRow {
     const char* line;
     int32_t code;
     const char* failure;  // null when accepted
@@ -32,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Read command line mactch space 2 err"},
                     StatusCase{"TextCode", "HTTP/1.1 abc OK", 0, nullptr},
                     StatusCase{"HugeCode", "HTTP/1.1 99999999999 OK", INT32_MAX, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(SplitHeaderLine, TrimsSpacesOnlyAroundFirstColon) {
     std::string name;
@@ -47,8 +48,7 @@ TEST(SplitHeaderLine, TrimsSpacesOnlyAroundFirstColon) {
     EXPECT_FALSE(splitHeaderLine("no colon here", name, value));
 }
 
-struct LengthCase {
-    const char* name;
+struct LengthCase : NamedRow {
     const char* value;
     std::optional<uint64_t> length;
 };
@@ -71,10 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"Plus", "+5", std::nullopt},
                     LengthCase{"TrailingText", "12abc", std::nullopt},
                     LengthCase{"Text", "abc", std::nullopt}, LengthCase{"Empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
-struct ChunkSizeCase {
-    const char* name;
+struct ChunkSizeCase : NamedRow {
     const char* line;
     std::optional<uint64_t> size;
 };
@@ -98,10 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ChunkSizeCase{"NotHex", "5g", std::nullopt},
                     ChunkSizeCase{"Empty", "", std::nullopt},
                     ChunkSizeCase{"OnlyExtension", ";x", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
-struct RangeCase {
-    const char* name;
+struct RangeCase : NamedRow {
     const char* value;
     bool accepted;
     uint64_t first;
@@ -133,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"OtherUnit", "items 5-9/10", false, 0, 0, 0},
                     RangeCase{"Unsatisfied", "bytes */10", false, 0, 0, 0},
                     RangeCase{"Trailing", "bytes 5-9/10x", false, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
-struct AddressCase {
-    const char* name;
+struct AddressCase : NamedRow {
     const char* text;
     const char* host;
     int32_t port;
@@ -34,10 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"TextPort", "example:abc", "example", 80, true},
                     AddressCase{"NoPort", "example", "example", 80, false},
                     AddressCase{"DigitsThenText", "h:81x", "h", 81, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
-struct QuadCase {
-    const char* name;
+struct QuadCase : NamedRow {
     const char* text;
     bool accepted;
     uint32_t address;
@@ -68,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, DottedQuad,
                                          QuadCase{"TrailingText", "1.2.3.4x", false, 0},
                                          QuadCase{"Empty", "", false, 0},
                                          QuadCase{"Name", "localhost", false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(NetAddress, DottedQuadResolvesWithoutLookup) {
     NetAddress address(80);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
 TEST(ProgressToReport, SkipsPercentagesNotAboveThreshold) {
@@ -28,8 +30,7 @@ TEST(ProgressToReport, SinglePrecisionTruncates) {
     EXPECT_EQ(progressToReport(9999999, 10000000, threshold), 99);
 }
 
-struct RateCase {
-    const char* name;
+struct RateCase : NamedRow {
     uint32_t now;
     uint32_t start;
     uint64_t bytes;
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Readings, AverageRate,
                              RateCase{"LargeEarly", 10300, 10250, 2048 * 1024, 800, 2560, true},
                              RateCase{"AcrossTheWrap", 200, UINT32_MAX - 799, 1024 * 1024, 1504,
                                       680, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(Throttle, SleepsOutTheWindowOnceOverLimit) {
     Throttle throttle(2000);

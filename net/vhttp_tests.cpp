@@ -14,6 +14,7 @@
 #include "net/transfer_pacer.h"
 #include "tests/support/latency_proxy.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -65,8 +66,7 @@ class VHttpTest : public testing::Test {
 
 // ---------------------------------------------------------------- requests
 
-struct RequestCase {
-    const char* name;
+struct RequestCase : NamedRow {
     std::string path;
     uint32_t rangeStart;
     int32_t rangeLength;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
             "POST /p HTTP/1.1\r\nHost: cdn:8080\r\nAccept: */*\r\nPragma: "
             "no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\nContent-Type: "
             "application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\na=1&b=2 2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(VHttpTest, ConnectsToThePortOfTheHostText) {
     serve({ServerScript::reply(httpOk("body"))});
@@ -157,8 +157,7 @@ TEST_F(VHttpTest, NoAttemptsMakeNoConnection) {
 
 // ---------------------------------------------------------------- failures
 
-struct FailureCase {
-    const char* name;
+struct FailureCase : NamedRow {
     std::string reply;
     std::string log;  // a line logged besides the attempt's own, or empty
 };
@@ -216,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                         }() +
                         "Content-Length: 1\r\n\r\nx",
                     "Response header too large"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(VHttpTest, RefusedConnectionsUseEveryAttemptWithGrowingPauses) {
     std::string server = "127.0.0.1:" + std::to_string(ScriptedServer::closedPort());
@@ -334,8 +333,7 @@ TEST_F(VHttpTest, ChunkedBodyIsJoined) {
     EXPECT_EQ(http_.expectedLength(), 0u);
 }
 
-struct EmptyCase {
-    const char* name;
+struct EmptyCase : NamedRow {
     std::string reply;
 };
 
@@ -352,7 +350,7 @@ TEST_P(EmptyBody, IsAnEmptyStream) {
 INSTANTIATE_TEST_SUITE_P(Replies, EmptyBody,
                          testing::Values(EmptyCase{"Chunked", httpChunked({})},
                                          EmptyCase{"ZeroLength", httpOk("")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(VHttpTest, BodiesBeyondTheLimitAreRefused) {
     serve({ServerScript::reply(httpChunked({"12345", "67890"})),
@@ -368,8 +366,7 @@ TEST_F(VHttpTest, BodiesBeyondTheLimitAreRefused) {
     EXPECT_EQ(text(get()), "0123456789");
 }
 
-struct SplitCase {
-    const char* name;
+struct SplitCase : NamedRow {
     bool chunked;
     uint32_t seed;
 };
@@ -391,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SplitReply,
                                          SplitCase{"Length2", false, 2},
                                          SplitCase{"Chunked1", true, 1},
                                          SplitCase{"Chunked2", true, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------- resumption
 
@@ -502,8 +499,7 @@ TEST_F(VHttpTest, NewLimitReachesARunningBody) {
     EXPECT_EQ(text(result.get()).size(), 30000u);
 }
 
-struct AbortCase {
-    const char* name;
+struct AbortCase : NamedRow {
     bool paused;
 };
 
@@ -531,7 +527,7 @@ TEST_P(AbortRequest, EndsTheCallAtOnceAndSticks) {
 
 INSTANTIATE_TEST_SUITE_P(States, AbortRequest,
                          testing::Values(AbortCase{"Reading", false}, AbortCase{"Paused", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(VHttpTest, ClearedAbortAllowsRequestsAgain) {
     serve({ServerScript::reply(httpOk("again"))});
@@ -547,8 +543,7 @@ const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\
 const std::string kLength10Head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
 
 // Each reply also lives in net/fuzz/vhttp_corpus under the row's name.
-struct HostileCase {
-    const char* name;
+struct HostileCase : NamedRow {
     std::vector<std::string> replies;  // one per connection, the last repeated
     uint64_t bodyLimit;                // 0: the built-in cap
     std::string body;                  // "<empty>" for a failed call
@@ -692,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "abc",
                     HttpFailure::kNone,
                     2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------- keep-alive
 

@@ -6,10 +6,11 @@
 
 #include "platform/picture.h"
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct PictureRow {
-    const char* name;
+struct PictureRow : NamedRow {
     int id;
     int width;
     int height;
@@ -64,8 +65,7 @@ TEST_P(LauncherPictureTest, DecodesAtItsSize) {
     EXPECT_EQ(picture->height(), row.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, LauncherPictureTest, testing::ValuesIn(kPictures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, LauncherPictureTest, testing::ValuesIn(kPictures), RowName());
 
 TEST(LauncherPictures, ButtonsCoverTheirPlace) {
     for (const PictureRow& row : kPictures) {

@@ -4,10 +4,11 @@
 
 #include "launcher/ui/main_window.h"
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct CloseRow {
-    const char* name;
+struct CloseRow : NamedRow {
     int32_t state;
     bool fromTrayMenu;
     bool trayShown;
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CloseAction::kShowPrompt},
         CloseRow{"TrayExitAsksWhilePaused", kStatePaused, true, true, CloseAction::kShowPrompt},
         CloseRow{"NoTrayButtonAsks", kStateDownloading, false, false, CloseAction::kShowPrompt}),
-    [](const ::testing::TestParamInfo<CloseRow>& row) { return std::string(row.param.name); });
+    RowName());
 
 using Choice = platform::ExitPromptAnswer::Choice;
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
 // Plays the person: records what the dialog showed, then leaves it as told.
@@ -70,8 +72,7 @@ TEST_F(SettingsDialogTest, ShowsItsTextsAndTheLimitGrouped) {
     EXPECT_EQ(form.showNumber(1234), "1,234");
 }
 
-struct OkRow {
-    const char* name;
+struct OkRow : NamedRow {
     const char* typed;
     uint32_t kb;
 };
@@ -90,9 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SettingsDialogOk,
                          ::testing::Values(OkRow{"Grouped", "1,000", 1000},
                                            OkRow{"Capped", "150000", 99999},
                                            OkRow{"NotANumber", "abc", 0}),
-                         [](const ::testing::TestParamInfo<OkRow>& row) {
-                             return std::string(row.param.name);
-                         });
+                         RowName());
 
 TEST_F(SettingsDialogTest, WithTheLimitOffOkMeansNoLimit) {
     windows.next = {false, std::string("500"), true};

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct TextRow {
-    const char* name;
+struct TextRow : NamedRow {
     const char* text;
     uint32_t kb;
 };
@@ -28,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextRow{"LeadingNumberOnly", "12abc", 12}, TextRow{"NotANumber", "abc", 0},
                       TextRow{"Empty", "", 0}, TextRow{"BlankThenLetters", " KB", 0},
                       TextRow{"Zero", "0", 0}, TextRow{"LeadingZeros", "000123", 123}),
-    [](const ::testing::TestParamInfo<TextRow>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(SpeedLimitText, GroupsThousandsForTheSettingsField) {
     EXPECT_EQ(SpeedLimitRules::groupedText(0), "0");

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct ParamCase {
-    const char* name;
+struct ParamCase : NamedRow {
     std::string text;
     std::map<std::string, std::string> expected;
 };
@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"ThirdPartDropped", "a&b&c", {{"a", "b"}}},
         ParamCase{"EntryWithoutAmpersandIgnored", "plain,k&v,,", {{"k", "v"}}},
         ParamCase{"EmptyKeyAndValue", "&", {{"", ""}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(LauncherParamFile, GivesTheLauncherUrlAndLogsTheText) {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ TEST(ScriptBridge, EveryMemberReadsAsTrueAndUnknownIdsDoNothing) {
     EXPECT_EQ(host.closes, 0);
 }
 
-struct LauncherCase {
-    const char* name;
+struct LauncherCase : NamedRow {
     int32_t pid;
     std::vector<std::string> arguments;
     std::vector<std::string> started;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         LauncherCase{"NoArgument", 0, {}, {}, {"错误: 参数错误"}},
         LauncherCase{"TwoArguments", 0, {"a", "b"}, {}, {"错误: 参数错误"}},
         LauncherCase{"FourArguments", 0, {"a", "b", "c", "d"}, {}, {"错误: 参数错误"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ScriptBridge, LauncherAndOpenUrlReadAsPropertiesOnlyLogAFailure) {
     RecordingHost host;

@@ -56,7 +56,8 @@ TEST_P(LoopContract, PostedTasksRunInOrderOnTheLoopThreadUntilQuit) {
     EXPECT_EQ(seen.back(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, LoopContract, ::testing::Values("headless", "gtk"));
+INSTANTIATE_TEST_SUITE_P(Loops, LoopContract, ::testing::Values("headless", "gtk"),
+                         [](const auto& info) { return std::string(info.param); });
 
 class GtkDesktop : public ::testing::Test, public platform::LayeredWindowEvents {
   protected:

@@ -3,12 +3,12 @@
 #include "base/paths.h"
 #include "platform/autostart.h"
 #include "platform/posix/desktop_entry.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct ExecRow {
-    const char* name;
+struct ExecRow : NamedRow {
     const char* program;
     const char* exec;
 };
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExecRow{"PercentIsNoFieldCode", "/100%/x", "\"/100%%/x\""},
         ExecRow{"SingleQuoteAndSemicolon", "/it's;rm", "\"/it's;rm\""},
         ExecRow{"Newline", "/a\nb", "\"/a\\nb\""}),
-    [](const ::testing::TestParamInfo<ExecRow>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(DesktopExecValue, RefusesWhatTheFormatCannotHold) {
     EXPECT_FALSE(platform::desktopExecValue(""));

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
-struct GlobCase {
-    const char* name;
+struct GlobCase : NamedRow {
     const char* pattern;
     const char* path;
     bool matches;
@@ -37,7 +38,6 @@ TEST_P(MatchesGlob, DecidesLikeTheTable) {
     EXPECT_EQ(matchesGlob(GetParam().pattern, GetParam().path), GetParam().matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, MatchesGlob, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Patterns, MatchesGlob, testing::ValuesIn(kCases), RowName());
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
 LayoutRules demoRules() {
@@ -108,8 +110,7 @@ TEST_F(PlanItems, PlugInsAndStartedProgramsGoOutSignedOrNotAtAll) {
     }
 }
 
-struct RefusedCase {
-    const char* name;
+struct RefusedCase : NamedRow {
     std::vector<std::string> files;
     const char* reasonPart;
 };
@@ -139,7 +140,6 @@ TEST_P(PlanItemsRefuses, FilesNoClientCouldInstall) {
     EXPECT_NE(error.find(GetParam().reasonPart), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlanItemsRefuses, testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, PlanItemsRefuses, testing::ValuesIn(kRefused), RowName());
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "base/lzma.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct Sample {
-    const char* name;
+struct Sample : NamedRow {
     std::string bytes;
 };
 
@@ -88,8 +88,7 @@ TEST_P(EncodeLzmaAlone, SameInputSameBytes) {
     EXPECT_EQ(encode(GetParam().bytes), encode(GetParam().bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, EncodeLzmaAlone, testing::ValuesIn(kSamples),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, EncodeLzmaAlone, testing::ValuesIn(kSamples), RowName());
 
 TEST(EncodeLzmaAlone, DictionaryShrinksToSmallData) {
     std::vector<uint8_t> packed = encode(repeatedText(10000));

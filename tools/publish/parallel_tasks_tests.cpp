@@ -21,6 +21,7 @@ TEST_P(RunParallel, NoTasksNoWork) {
     runParallel(0, GetParam(), [](size_t) { ADD_FAILURE(); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, RunParallel, testing::Values(0u, 1u, 2u, 8u));
+INSTANTIATE_TEST_SUITE_P(Workers, RunParallel, testing::Values(0u, 1u, 2u, 8u),
+                         testing::PrintToStringParamName());
 
 }  // namespace

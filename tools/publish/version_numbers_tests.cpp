@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
 FileItem item(const std::string& name, int32_t version = 0, const std::string& check = "",
@@ -17,8 +19,7 @@ FileItem item(const std::string& name, int32_t version = 0, const std::string& c
     return made;
 }
 
-struct VersionCase {
-    const char* name;
+struct VersionCase : NamedRow {
     FileItem current;  // its check is the new MD5
     std::vector<FileItem> previous;
     int32_t expected;
@@ -50,7 +51,6 @@ TEST_P(AssignVersions, FollowsTheEarlierVersion) {
     EXPECT_EQ(items[0].version, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AssignVersions, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AssignVersions, testing::ValuesIn(kCases), RowName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/manifest_writer.h"
 #include "platform/code_signing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/scripted_server.h"
@@ -150,8 +151,7 @@ struct Place {
 
 // In the arguments and the errors, {root}, {key} and {server} stand for the
 // place's.
-struct FailureRow {
-    const char* name;
+struct FailureRow : NamedRow {
     Server server;
     std::vector<std::string> arguments;
     int status;
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"fetch", "--colour"},
                    2,
                    "vela fetch: unknown option --colour\nsee 'vela help fetch'\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(VelaSigning, SignsVerifiesAndRejectsChangedFiles) {
     TempDir dir;

@@ -7,6 +7,8 @@
 #include "tools/vela/commands.h"
 #include "tools/vela/tool_run.h"
 
+#include "tests/support/named_rows.h"
+
 namespace {
 
 TEST(HelpTexts, EveryCommandHasHelpWithAnExample) {
@@ -78,8 +80,7 @@ TEST(HelpTexts, EveryOptionIsExplainedWithItsDefault) {
     }
 }
 
-struct CallRow {
-    const char* name;
+struct CallRow : NamedRow {
     std::vector<std::string> arguments;
     int status;
     const char* outputStart;  // of standard output, or of standard error when status != 0
@@ -106,6 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CallRow{"NoCommand", {}, 2, "usage: vela"},
                     CallRow{"UnknownCommand", {"frobnicate"}, 2, "vela: no command 'frobnicate'"},
                     CallRow{"HelpOfAnUnknownCommand", {"help", "x"}, 2, "vela: no command 'x'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
