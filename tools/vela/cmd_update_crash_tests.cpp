@@ -158,18 +158,22 @@ int runToEnd(const std::vector<std::string>& command, std::string* errors = null
     return status;
 }
 
+// How long an update of root to version 2 takes here, timed on a copy.
+Clock::duration timeOfWholeUpdate(const Versions& versions, const std::string& root) {
+    TempDir measured;
+    fs::copy(root, measured.path(), fs::copy_options::recursive);
+    const auto started = Clock::now();
+    EXPECT_EQ(runToEnd(versions.command(measured.path(), 2, {"--parallel", "2"})), 0);
+    return Clock::now() - started;
+}
+
 TEST(VelaUpdateCrash, KilledAtADozenPointsTheFolderEndsEqualToTheVersion) {
     Versions versions(512 * 1024, 513 * 1024, kFiles);
     ASSERT_TRUE(versions.nginx.ok()) << versions.nginx.startError();
     TempDir root;
     ASSERT_EQ(runToEnd(versions.command(root.path(), 1)), 0);
 
-    // How long a whole update takes here, on a copy.
-    TempDir measured;
-    fs::copy(root.path(), measured.path(), fs::copy_options::recursive);
-    const auto started = Clock::now();
-    ASSERT_EQ(runToEnd(versions.command(measured.path(), 2, {"--parallel", "2"})), 0);
-    const auto whole = Clock::now() - started;
+    const auto whole = timeOfWholeUpdate(versions, root.path());
 
     for (int point = 1; point <= 12; ++point) {
         SCOPED_TRACE("killed at point " + std::to_string(point));
@@ -259,11 +263,7 @@ TEST(VelaUpdateCrash, KilledAtADozenPointsTheCacheVouchesOnlyForWhatItSaw) {
     ASSERT_EQ(runToEnd(versions.command(root.path(), 1)), 0);
     EXPECT_EQ(versions.expectCacheVouchesOnlyForWhatIsThere(root.path()), kFiles);
 
-    TempDir measured;
-    fs::copy(root.path(), measured.path(), fs::copy_options::recursive);
-    const auto started = Clock::now();
-    ASSERT_EQ(runToEnd(versions.command(measured.path(), 2, {"--parallel", "2"})), 0);
-    const auto whole = Clock::now() - started;
+    const auto whole = timeOfWholeUpdate(versions, root.path());
 
     // Back and forth between the versions, every other run reading every
     // file, so that caches written at every stage of a run are met.
