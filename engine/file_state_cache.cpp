@@ -61,6 +61,12 @@ std::optional<std::string> readBounded(const std::string& path, size_t size) {
     return bytes;
 }
 
+// Whether the file changed so close before it was looked at that it may
+// have changed again within the same tick of its times.
+bool isRacy(const platform::FileFacts& facts, int64_t lookedAtNs, int64_t windowNs) {
+    return std::max(facts.modifiedNs, facts.changedNs) >= lookedAtNs - windowNs;
+}
+
 }  // namespace
 
 int64_t systemClockNs() {
@@ -144,9 +150,7 @@ std::optional<std::string> FileStateCache::vouchedMd5(const std::string& relativ
     if (found == entries_.end() || found->second.facts != facts || writtenNs_ == 0) {
         return std::nullopt;
     }
-    const int64_t lastChange = std::max(facts.modifiedNs, facts.changedNs);
-    const int64_t firstLook = std::min(found->second.seenNs, writtenNs_);
-    if (lastChange >= firstLook - racyWindowNs_) {
+    if (isRacy(facts, std::min(found->second.seenNs, writtenNs_), racyWindowNs_)) {
         return std::nullopt;
     }
     return found->second.md5;
@@ -157,6 +161,14 @@ void FileStateCache::remember(const std::string& relativePath, const platform::F
     // A name the line format cannot hold is simply read on every run.
     if (relativePath.empty() || relativePath.find('\n') != std::string::npos || !isMd5(md5)) {
         forget(relativePath);
+        return;
+    }
+    // A file seen again as it was adds nothing, so an unchanged install read
+    // whole does not rewrite the cache; an entry still racy takes the later
+    // look, which may settle it.
+    const auto found = entries_.find(relativePath);
+    if (found != entries_.end() && found->second.facts == facts && found->second.md5 == md5 &&
+        !isRacy(facts, found->second.seenNs, kCoarseWindowNs)) {
         return;
     }
     entries_.insert_or_assign(relativePath, Entry{facts, md5, seenNs});

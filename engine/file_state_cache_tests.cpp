@@ -90,6 +90,22 @@ TEST(FileStateCache, RacyEntriesAreNotTrusted) {
     }
 }
 
+TEST(FileStateCache, AFileSeenAgainAsItWasChangesNothing) {
+    FileStateCache cache = FileStateCache::parse(cacheText(factsOfAFile()), kRoot, kLookedAt);
+    cache.remember("data/map.pak", factsOfAFile(), kMd5, kLookedAt + kSecond);
+    EXPECT_FALSE(cache.changed());
+    platform::FileFacts rewritten = factsOfAFile();
+    rewritten.modifiedNs += kSecond;
+    cache.remember("data/map.pak", rewritten, kMd5, kLookedAt + kSecond);
+    EXPECT_TRUE(cache.changed());
+    // A racy entry takes a later look, which may settle it.
+    FileStateCache racy = FileStateCache::parse(
+        cacheText(factsOfAFile(), factsOfAFile().changedNs + 1000), kRoot, kLookedAt);
+    ASSERT_EQ(racy.vouchedMd5("data/map.pak", factsOfAFile()), std::nullopt);
+    racy.remember("data/map.pak", factsOfAFile(), kMd5, kLookedAt);
+    EXPECT_TRUE(racy.changed());
+}
+
 TEST(FileStateCache, AnUnsavedCacheVouchesForNothing) {
     FileStateCache cache(kRoot);
     cache.remember("data/map.pak", factsOfAFile(), kMd5, kLookedAt);
