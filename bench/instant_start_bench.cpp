@@ -91,7 +91,7 @@ class UnchangedInstall {
         return mustRun(command, scratch_);
     }
     // Without a screen the updater reports on standard error and exits once
-    // it has started the client (here: found none it may start).
+    // it has started the client.
     MeasuredRun updater() const {
         return mustRun({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                         version_.root + "/VelaUpdate.exe"},
@@ -102,9 +102,15 @@ class UnchangedInstall {
     void prepareUpdater() const {
         fs::copy_file(bin("VelaUpdate.exe"), version_.root + "/VelaUpdate.exe",
                       fs::copy_options::overwrite_existing);
+        // The client it starts does nothing: a signed copy of true(1).
         const std::string key = scratch_ + "/publisher";
-        if (!fs::exists(key + ".pub.pem")) {
+        const std::string client = version_.root + "/VelaClient.exe";
+        if (!fs::exists(key + ".pub.pem") || !fs::exists(client)) {
+            fs::remove(key + ".pem");
+            fs::remove(key + ".pub.pem");
             mustRun({bin("vela"), "keygen", key + ".pem", key + ".pub.pem"}, scratch_);
+            fs::copy_file("/bin/true", client, fs::copy_options::overwrite_existing);
+            mustRun({bin("vela"), "sign", "--key", key + ".pem", client}, scratch_);
         }
         std::ofstream(version_.root + "/settings.ini")
             << "[deployment]\ncontent_server_host = " << nginx_.hostPort()
