@@ -48,6 +48,7 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     settings.officialSiteHost = settingValue(ini, "official_site_host");
     settings.partnerLoginHost = settingValue(ini, "partner_login_host");
     settings.requireSignedMetadata = settingValue(ini, "require_signed_metadata") == "1";
+    settings.verifyFiles = settingValue(ini, "verify_files") == "1";
     const std::string parallel = settingValue(ini, "parallel_fetches");
     const long fetches = std::strtol(parallel.c_str(), nullptr, 10);
     if (parallel.find_first_not_of(" 0123456789") == std::string::npos && fetches >= 1 &&

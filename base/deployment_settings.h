@@ -20,6 +20,9 @@ struct DeploymentSettings {
     // require_signed_metadata = 1: channel configurations and manifests
     // need the publisher's signature (engine/channel_signature.h).
     bool requireSignedMetadata = false;
+    // verify_files = 1: every update reads and hashes every file it checks,
+    // whatever the engine remembers of the files.
+    bool verifyFiles = false;
     // parallel_fetches: how many items the update engine fetches at once in
     // its last phase, 1 to kMaxParallelFetches; anything else gives the default.
     uint32_t parallelFetches = kDefaultParallelFetches;

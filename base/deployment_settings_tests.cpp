@@ -36,6 +36,19 @@ TEST(DeploymentSettings, ParallelFetchesOutsideTheirRangeGiveTheDefault) {
     }
 }
 
+TEST(DeploymentSettings, OnlyVerifyFilesOneReadsEveryFile) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"0", false}, {"", false}, {"yes", false}, {"11", false},
+    };
+    TempDir dir;
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        std::string ini =
+            dir.write("settings.ini", std::string("[deployment]\nverify_files = ") + value + "\n");
+        EXPECT_EQ(loadDeploymentSettings(ini).verifyFiles, expected);
+    }
+}
+
 TEST(DeploymentSettings, EnvironmentOverridesTheFileAndAbsoluteKeysStay) {
     TempDir dir;
     std::string ini = dir.write("settings.ini", "[deployment]\ncontent_server_host = a\n");

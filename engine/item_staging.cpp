@@ -148,7 +148,9 @@ bool ItemStaging::startOver(std::optional<uint64_t> length) {
     if (!contents_) {
         return failedFile(contentsPath_);
     }
-    if (packed()) {
+    // The delivered bytes serve only to continue the body in a later run,
+    // which needs a validator to ask for the same body again.
+    if (packed() && !validator_.empty()) {
         body_.reset(platform::createNewFile(bodyPath_));
         if (!body_) {
             return failedFile(bodyPath_);
@@ -226,7 +228,7 @@ bool ItemStaging::write(const char* data, size_t size) {
     if (!packed()) {
         return writeContents(data, size);
     }
-    if (!writeTo(body_.get(), bodyPath_, data, size)) {
+    if (body_ && !writeTo(body_.get(), bodyPath_, data, size)) {
         return false;
     }
     // Bytes that do not decode are still taken, so the body ends as the

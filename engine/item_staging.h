@@ -29,7 +29,9 @@ enum class ContentsCheck { kGood, kNotUnpacked, kWrongSize, kWrongDigest, kNotSt
 // the same body (same validator, same total length).
 //
 // Files, named after the item's name: "<key>" holds the contents, "<key>.body"
-// the delivered bytes of a packed item, "<key>.meta" what they belong to.
+// the delivered bytes of a packed item while it is in flight and could be
+// continued, "<key>.meta" what they belong to. Once an item is complete only
+// its contents stay.
 class ItemStaging final : public IBodySink {
   public:
     // folder: the working folder, ending with a separator. The validators of

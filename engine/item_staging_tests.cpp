@@ -130,4 +130,18 @@ TEST_F(ItemStagingTest, APartWithoutAValidatorIsNotContinued) {
     EXPECT_FALSE(next.restartAt(100, 4900));
 }
 
+// Without a validator no later run can ask for the same body again, so a
+// packed item in flight holds its contents only.
+TEST_F(ItemStagingTest, APackedPartKeepsNoBodyThatCouldNotBeContinued) {
+    const std::string body = packLzmaAlone(std::string(50000, 'p'));
+    ItemStaging staging(itemOf("50000"), folder(), http);
+    ASSERT_TRUE(staging.restartAt(0, body.size()));
+    ASSERT_TRUE(staging.write(body.data(), body.size() / 2));
+    EXPECT_FALSE(std::filesystem::exists(staging.contentsPath() + ".body"));
+    EXPECT_TRUE(std::filesystem::exists(staging.contentsPath()));
+    ASSERT_TRUE(staging.write(body.data() + body.size() / 2, body.size() - body.size() / 2));
+    EXPECT_EQ(staging.finish(), ContentsCheck::kGood);
+    EXPECT_EQ(TempDir::read(staging.contentsPath()), std::string(50000, 'p'));
+}
+
 }  // namespace

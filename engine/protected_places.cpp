@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/channel_signature.h"
+#include "engine/file_state_cache.h"
 #include "platform/files.h"
 
 namespace {
@@ -74,6 +75,9 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     }
     if (path == recordLock_) {
         return "the local record's lock";
+    }
+    if (path == record_ + FileStateCache::kSuffix) {
+        return "the file-state cache";
     }
     const std::string serial = comparablePath(kAcceptedSerialFile);
     if (path == serial || path == serial + ".new") {

@@ -4,8 +4,8 @@
 
 // The deployment's own files in a local root, which no delivered item or
 // archive entry may replace: the settings (with the publisher key they name),
-// the extractor, the local record and its lock, and the engine's working
-// files. A publisher changes these by shipping a new updater.
+// the extractor, the local record with its lock and file-state cache, and the
+// engine's working files. A publisher changes these by shipping a new updater.
 class ProtectedPlaces {
   public:
     // The folder below the local root where the engine unpacks archives.

@@ -27,7 +27,14 @@ enum FailureStage : intptr_t {
     kMetadataUnsigned = 3,  // no valid signature
     kMetadataReplayed = 4,  // older than metadata accepted before
     kMetadataExpired = 5,
+    // The root's file system has less room than the run may need; nothing
+    // was fetched or changed, and errorText names both figures.
+    kDiskTooSmall = 6,
 };
+
+inline bool isMetadataRefusal(intptr_t stage) {
+    return stage >= kMetadataUnsigned && stage <= kMetadataExpired;
+}
 
 // The user's text of the last failure: written by the engine's thread, read
 // by the window's thread when the failure message arrives.

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/md5.h"
 #include "base/paths.h"
+#include "base/status_line.h"
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/archive_extraction.h"
@@ -24,6 +25,7 @@
 #include "engine/variant_table.h"
 #include "engine/version_decision.h"
 #include "net/http_failure.h"
+#include "platform/disk_space.h"
 #include "platform/files.h"
 
 namespace {
@@ -104,6 +106,8 @@ UpdateThread::UpdateThread()
     const DeploymentSettings settings = loadDeploymentSettings();
     publisherKey_ = settings.publisherKey;
     requireSignedMetadata_ = settings.requireSignedMetadata;
+    verifyFiles_ = settings.verifyFiles;
+    writableSpace_ = &platform::writableDiskBytes;
     manifestHttp_.setBodyLimit(kMaxChannelDocumentBytes);
     setParallelFetches(settings.parallelFetches);
 }
@@ -232,6 +236,7 @@ void UpdateThread::work(const std::string& recordPath) {
         return;
     }
     localItems_ = readLocalRecord(recordPath);
+    fileStates_ = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
     localIndex_.clear();
     for (size_t i = 0; i < localItems_.size(); ++i) {
         localIndex_.emplace(localItems_[i].name, i);
@@ -252,9 +257,75 @@ void UpdateThread::work(const std::string& recordPath) {
     }
     workFolder_ = engineWorkFolder(localRoot_);
     // What a run that did not end cleanly staged stays for the next one.
-    if (plan(run) && installLoadingPicture(run) && installArchives(run) && installRemaining(run)) {
+    const bool planned = plan(run);
+    // Saved before anything is replaced, so a run that dies later still
+    // spares the next one the reading.
+    saveFileStates(run);
+    if (planned && fitsOnDisk(run) && installLoadingPicture(run) && installArchives(run) &&
+        installRemaining(run)) {
         platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
     }
+    saveFileStates(run);
+}
+
+// The cache is a shortcut: when it cannot be written, the next run reads
+// the files again, which is no failure.
+void UpdateThread::saveFileStates(const Run& run) {
+    if (fileStates_.changed() && !fileStates_.save(run.recordPath + FileStateCache::kSuffix)) {
+        log(RES, ERR, "File states %s%s not written", run.recordPath.c_str(),
+            FileStateCache::kSuffix);
+    }
+}
+
+// Refused before the first fetch, a run that cannot fit leaves the folder as
+// it was instead of filling the disk and failing half-way.
+bool UpdateThread::fitsOnDisk(const Run& run) {
+    const uint64_t needed = spaceNeeded(run);
+    const std::optional<uint64_t> writable =
+        needed == 0 ? std::nullopt : writableSpace_(localRoot_);
+    if (!writable || needed <= *writable) {
+        return true;
+    }
+    std::string folder = localRoot_;
+    if (folder.size() > 1) {
+        folder.pop_back();
+    }
+    const std::string text = "needs " + formatByteCount(needed) + " free on " + folder + ", " +
+                             formatByteCount(*writable) + " available";
+    log(RES, ERR, "Disk too small: %s", text.c_str());
+    run.reporter.fail(text, kDiskTooSmall);
+    return false;
+}
+
+// The last phase holds every fetched item in the working folder before the
+// first replaces its file, so the run's peak is every queued item staged
+// whole, plus the delivered bytes of the packed items in flight, which are
+// kept until each is complete. The files put in place are the staged ones,
+// renamed, and free what they replace. What an earlier run left staged is
+// already on the disk. An archive counts its own size: what it unpacks is
+// known only once it has arrived.
+uint64_t UpdateThread::spaceNeeded(const Run& run) const {
+    uint64_t staged = 0;
+    std::vector<uint64_t> bodies;
+    for (const FileItem& item : run.queue) {
+        const std::optional<uint64_t> size = statedSize(item);
+        staged += size.value_or(0);
+        if (size && item.unzip.empty()) {
+            bodies.push_back(bodyLimitOf(item));
+        }
+    }
+    const size_t inFlight = std::min(bodies.size(), fetchers_.size());
+    std::partial_sort(bodies.begin(), bodies.begin() + static_cast<ptrdiff_t>(inFlight),
+                      bodies.end(), std::greater<uint64_t>());
+    for (size_t i = 0; i < inFlight; ++i) {
+        staged += bodies[i];
+    }
+    uint64_t leftOver = 0;
+    for (const std::string& name :
+         platform::folderEntries(workFolder_).value_or(std::vector<std::string>{})) {
+        leftOver += platform::fileSizeOf(workFolder_ + name).value_or(0);
+    }
+    return staged > leftOver ? staged - leftOver : 0;
 }
 
 bool UpdateThread::fetchManifest() {
@@ -340,7 +411,9 @@ int64_t UpdateThread::queueFetches(Run& run, size_t from, size_t to) {
         items.push_back(
             {&remoteItems_[i], local == localIndex_.end() ? nullptr : &localItems_[local->second]});
     }
-    const std::vector<bool> fetch = needsFetchEach(items, localRoot_);
+    const std::vector<bool> fetch =
+        needsFetchEach(items, localRoot_, fileStates_,
+                       verifyFiles_ ? FileReading::kReadEvery : FileReading::kTrustCache);
     int64_t queued = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         if (fetch[i] && !isStoodInFor(*items[i].remote, items[i].local)) {
@@ -612,8 +685,12 @@ void UpdateThread::noteItemFailure(const FileItem& item, const std::string& caus
     itemFailureText_ = item.file + ": " + cause;
 }
 
+// What the cache knew of the file it replaced no longer holds. The new file
+// is not vouched for at once: it was put in place too close to any look at
+// it, so the next run reads it once.
 void UpdateThread::record(FileItem item) {
     item.staged.clear();
+    fileStates_.forget(targetPath(std::string(), item));
     auto found = localIndex_.find(item.name);
     if (found != localIndex_.end()) {
         localItems_[found->second] = std::move(item);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/thread_if.h"
 #include "engine/fetch_activity.h"
 #include "engine/file_item.h"
+#include "engine/file_state_cache.h"
 #include "engine/item_installer.h"
 #include "engine/item_staging.h"
 #include "engine/manifest.h"
@@ -38,6 +40,13 @@
 // starts and written again after it, so a run that dies in between leaves
 // every item to be checked again. What a run that did not end cleanly
 // fetched stays in the working folder for the next run (item_staging.h).
+//
+// An unchanged file is confirmed without reading it: beside the record, a
+// file-state cache (file_state_cache.h) keeps what the engine found when it
+// last read each file, and a file whose facts are still those is taken to
+// hold the same bytes. Before the first item is fetched, the run works out
+// the most disk space it can take and fails at once when the root's file
+// system has less.
 //
 // Two engines never work on one folder at once, in one process or in two:
 // the second waits for the first at a lock named after the local record.
@@ -90,6 +99,9 @@ class UpdateThread : public ThreadIf {
     // Manifests need the publisher's signature; the deployment settings'
     // require_signed_metadata unless set.
     void setRequireSignedMetadata(bool required) { requireSignedMetadata_ = required; }
+    // Every file whose check sum decides is read and hashed, whatever the
+    // file-state cache says; the deployment settings' verify_files unless set.
+    void setVerifyFiles(bool verify) { verifyFiles_ = verify; }
     // The items of the last manifest fetched (and, where required, verified);
     // read once the run has ended.
     const std::vector<FileItem>& manifestItems() const { return remoteItems_; }
@@ -98,6 +110,11 @@ class UpdateThread : public ThreadIf {
     // each item gets, so tests of failing servers run fast.
     void setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep);
     void setItemAttemptsForTesting(uint32_t attempts) { itemAttempts_ = attempts; }
+    // Stands in for the bytes the root's file system has left for this user.
+    void setWritableSpaceForTesting(
+        const std::function<std::optional<uint64_t>(const std::string&)>& space) {
+        writableSpace_ = space;
+    }
 
     // Starts a run on a new thread.
     void start();
@@ -145,6 +162,8 @@ class UpdateThread : public ThreadIf {
     bool fetchManifest();
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
+    bool fitsOnDisk(const Run& run);
+    uint64_t spaceNeeded(const Run& run) const;
     int64_t queueFetches(Run& run, size_t from, size_t to);
     bool chooseVariantOf(FileItem& item);
     bool isStoodInFor(const FileItem& remote, const FileItem* local) const;
@@ -161,6 +180,7 @@ class UpdateThread : public ThreadIf {
     void noteItemFailure(const FileItem& item, const std::string& cause);
     Fetch fetchArchive(FileItem& item);
     void record(FileItem item);
+    void saveFileStates(const Run& run);
     void writeRecord(const Run& run);
     bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
     UpdateReporter reporter() { return UpdateReporter(window_, errorText_); }
@@ -171,6 +191,7 @@ class UpdateThread : public ThreadIf {
     // goes on, and the owner only before start() or after stop().
     std::vector<FileItem> localItems_;
     std::unordered_map<std::string, size_t> localIndex_;  // first local item of each name
+    FileStateCache fileStates_;
     std::vector<FileItem> remoteItems_;
     std::string localRoot_;
     std::string workFolder_;  // of the run, ending with a separator
@@ -190,6 +211,8 @@ class UpdateThread : public ThreadIf {
     uint32_t selectorValue_ = 0;
     std::string publisherKey_;
     bool requireSignedMetadata_;
+    bool verifyFiles_;
+    std::function<std::optional<uint64_t>(const std::string&)> writableSpace_;
     std::string extractorPath_;
     std::string standInName_;
     std::string standInPath_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,10 +13,13 @@
 #include "base/log.h"
 #include "base/md5.h"
 #include "engine/engine_test_support.h"
+#include "engine/file_state_cache.h"
 #include "engine/local_record.h"
 #include "engine/manifest_writer.h"
 #include "engine/variant_table.h"
+#include "platform/file_facts.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scripted_server.h"
@@ -409,6 +413,8 @@ TEST_F(UpdateThreadTest, AManifestReachingForTheDeploymentsOwnFilesIsRefused) {
         {placed("record", "s3ver.DAT", "./"), "s3ver.dat would replace the local record"},
         {placed("lock", "s3ver.dat.lock", ""),
          "s3ver.dat.lock would replace the local record's lock"},
+        {placed("states", "S3ver.dat.State", ""),
+         "s3ver.dat.state would replace the file-state cache"},
         {placed("serial", "Channel.Serial", ""),
          "channel.serial would replace the accepted channel serial"},
         {placed("work", "x", ".vela-work/a"),
@@ -769,12 +775,12 @@ TEST_F(Archives, AnExtractorThatCannotStartIsAFailedInstallation) {
     EXPECT_TRUE(recordedNames().empty());
 }
 
-// The names in the root, the engine's lock and record aside.
+// The names in the root, the engine's lock, record and file states aside.
 std::vector<std::string> delivered(const TempDir& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
         std::string name = fs::relative(entry.path(), root.path()).string();
-        if (name != "s3ver.dat" && name != "s3ver.dat.lock") {
+        if (name != "s3ver.dat" && name != "s3ver.dat.lock" && name != "s3ver.dat.state") {
             names.push_back(name);
         }
     }
@@ -1002,6 +1008,196 @@ TEST_F(UpdateThreadTest, WithoutVariantSupportAVariantSetIsIgnored) {
          ServerScript::reply(httpOk(packLzmaAlone("plain")))});
     EXPECT_EQ(requestLine(1), "GET /game/v1/skin.pak HTTP/1.1");
     EXPECT_EQ(messages().back(), kDone);
+}
+
+// Three files the manifest gives check sums for, delivered as they are.
+class CheckedFiles : public UpdateThreadTest {
+  protected:
+    CheckedFiles() {
+        for (const std::string name : {"a", "b", "c"}) {
+            FileItem made = item(name, "files/" + name + ".txt");
+            made.path = "files";
+            made.unzip = "raw";
+            made.size = std::to_string(contents(name).size());
+            made.check = md5OfData(contents(name).data(), contents(name).size());
+            items.push_back(made);
+        }
+    }
+
+    static std::string contents(const std::string& name) { return std::string(100, name[0]); }
+    std::string file(const std::string& name) const { return dir.file("files/" + name + ".txt"); }
+    std::string states() const { return dir.file("s3ver.dat.state"); }
+
+    // The manifest, then the bodies of the items named, in that order.
+    Replies repliesFor(const std::vector<std::string>& fetched) const {
+        Replies replies{ServerScript::reply(httpOk(manifestOf(items)))};
+        for (const std::string& name : fetched) {
+            replies.push_back(ServerScript::reply(httpOk(contents(name))));
+        }
+        return replies;
+    }
+
+    // Files changed within the file system's time resolution of a look at
+    // them are read again; this lets that resolution pass.
+    static void letTimeResolutionPass() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    // Installs the version, and lets a run read every file once more so that
+    // the cache vouches for each.
+    void installAndSettle() {
+        run(repliesFor({"a", "b", "c"}));
+        letTimeResolutionPass();
+        run(repliesFor({}));
+        ASSERT_EQ(messages().back(), kDone);
+        ASSERT_EQ(server->connectionCount(), 1);
+        window.clear();
+        log.clear();
+    }
+
+    // A cache for this root (or another) that says every file holds md5,
+    // or what its item's check says when md5 is empty.
+    void writeStates(const std::string& root, const std::string& md5) const {
+        FileStateCache cache(*platform::canonicalPath(root));
+        for (const FileItem& checked : items) {
+            const std::string relative = "files/" + checked.name + ".txt";
+            cache.remember(relative, *platform::fileFactsOf(dir.file(relative)),
+                           md5.empty() ? checked.check : md5, systemClockNs());
+        }
+        ASSERT_TRUE(cache.save(states()));
+    }
+
+    std::vector<FileItem> items;
+};
+
+TEST_F(CheckedFiles, AnUnchangedInstallIsConfirmedWithoutReadingItAndVerifyReadsIt) {
+    installAndSettle();
+    const auto before = platform::fileFactsOf(file("b"));
+    const auto modified = fs::last_write_time(file("b"));
+    dir.write("files/b.txt", std::string(100, 'x'));
+    fs::last_write_time(file("b"), modified);
+    // Size and times are put back; only the change time, which no program
+    // can set, tells. The cache is given that one, as if it had not moved.
+    const auto after = platform::fileFactsOf(file("b"));
+    ASSERT_TRUE(before && after);
+    platform::FileFacts changedOnlyThere = *before;
+    changedOnlyThere.changedNs = after->changedNs;
+    ASSERT_EQ(*after, changedOnlyThere);
+    letTimeResolutionPass();
+    FileStateCache cache = FileStateCache::load(states(), dir.path());
+    cache.remember("files/b.txt", *after, items[1].check, systemClockNs());
+    ASSERT_TRUE(cache.save(states()));
+
+    run(repliesFor({}));
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(server->connectionCount(), 1);
+    EXPECT_EQ(TempDir::read(file("b")), std::string(100, 'x'));
+
+    engine.setVerifyFiles(true);
+    run(repliesFor({"b"}));
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(requestLine(1), "GET /game/v1/files/b.txt HTTP/1.1");
+    EXPECT_EQ(server->connectionCount(), 2);
+    EXPECT_EQ(TempDir::read(file("b")), contents("b"));
+    const std::string damaged(100, 'x');
+    EXPECT_EQ(
+        log.count("check fileitem replace:b, file md5:" +
+                  md5OfData(damaged.data(), damaged.size()) + ", remote md5:" + items[1].check),
+        1);
+}
+
+TEST_F(CheckedFiles, OnlyFilesOfAnotherSizeOrModificationTimeAreReadAndFetched) {
+    installAndSettle();
+    dir.write("files/a.txt", contents("a") + "longer");
+    const auto modified = fs::last_write_time(file("b"));
+    dir.write("files/b.txt", std::string(100, 'x'));
+    fs::last_write_time(file("b"), modified + std::chrono::seconds(1));
+    run(repliesFor({"a", "b"}));
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(server->connectionCount(), 3);
+    EXPECT_EQ(requestLine(1), "GET /game/v1/files/a.txt HTTP/1.1");
+    EXPECT_EQ(requestLine(2), "GET /game/v1/files/b.txt HTTP/1.1");
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(TempDir::read(file(name)), contents(name)) << name;
+    }
+    for (const std::string& line : log.texts()) {
+        EXPECT_EQ(line.find("check fileitem replace:c,"), std::string::npos) << line;
+    }
+}
+
+// Each cache below claims bytes the files do not hold, or names a file that
+// is gone; believed, it would keep a damaged file or fetch a sound one.
+TEST_F(CheckedFiles, ACacheThatCannotBeTrustedIsIgnoredAndNeverFailsTheRun) {
+    run(repliesFor({"a", "b", "c"}));
+    TempDir other;
+    const std::string lie = "0123456789abcdef0123456789abcdef";
+    struct Row {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::string> fetched;
+    };
+    const Row rows[] = {
+        {"this folder's, believed", [&] { writeStates(dir.path(), lie); }, {"a", "b", "c"}},
+        {"another folder's", [&] { writeStates(other.path(), lie); }, {}},
+        {"cut short",
+         [&] {
+             writeStates(dir.path(), lie);
+             fs::resize_file(states(), fs::file_size(states()) - 10);
+         },
+         {}},
+        {"naming a file that is gone",
+         [&] {
+             writeStates(dir.path(), "");
+             fs::remove(file("c"));
+         },
+         {"c"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        letTimeResolutionPass();
+        row.prepare();
+        window.clear();
+        run(repliesFor(row.fetched));
+        EXPECT_EQ(messages().back(), kDone);
+        EXPECT_EQ(server->connectionCount(), static_cast<int>(row.fetched.size() + 1));
+        for (const char* name : {"a", "b", "c"}) {
+            EXPECT_EQ(TempDir::read(file(name)), contents(name)) << name;
+        }
+    }
+}
+
+TEST_F(UpdateThreadTest, AnUpdateTooLargeForTheDiskFetchesAndChangesNothing) {
+    FileItem big = item("big", "big.bin");
+    big.unzip = "raw";
+    big.size = std::to_string(12 * 1024 * 1024);
+    std::string asked;
+    engine.setWritableSpaceForTesting([&](const std::string& folder) {
+        asked = folder;
+        return std::optional<uint64_t>(4 * 1024 * 1024);
+    });
+    run({ServerScript::reply(httpOk(manifestOf({big})))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 12 * 1024},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateFailed, kDiskTooSmall}}));
+    EXPECT_EQ(engine.errorText(), "needs 12.0 MiB free on " + dir.path() + ", 4.0 MiB available");
+    EXPECT_EQ(asked, dir.path() + "/");
+    EXPECT_EQ(server->connectionCount(), 1);
+    EXPECT_FALSE(fs::exists(dir.file("big.bin")));
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(FullVersion, AnUpdateThatDidNotFitCompletesOnceThereIsRoom) {
+    uint64_t writable = 1024;
+    engine.setWritableSpaceForTesting([&](const std::string&) { return writable; });
+    run(replies);
+    EXPECT_EQ(messages().back(), (Messages::value_type{kUpdateFailed, kDiskTooSmall}));
+    EXPECT_EQ(server->connectionCount(), 1);
+    EXPECT_FALSE(fs::exists(dir.file("loading.jpg")));
+    writable = 1024 * 1024;
+    window.clear();
+    run(replies);
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("notes.txt")), notesBytes);
 }
 
 }  // namespace

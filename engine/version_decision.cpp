@@ -1,8 +1,11 @@
 #include "engine/version_decision.h"
 
+#include <optional>
+
 #include "base/log.h"
 #include "base/md5.h"
 #include "base/paths.h"
+#include "platform/file_facts.h"
 
 namespace {
 
@@ -30,26 +33,73 @@ bool differsFromCheck(const FileItem& remote, const std::string& md5) {
     return true;
 }
 
+// A file to read: where it lies, and its facts before the first byte is read.
+struct FileToRead {
+    size_t item;
+    std::string relativePath;
+    std::string path;
+    std::optional<platform::FileFacts> before;
+};
+
+// A file that changed while it was read may hold other bytes than those
+// hashed, so it is only remembered when its facts stayed as they were.
+void rememberRead(FileStateCache& states, const FileToRead& file, const std::string& md5,
+                  int64_t seenNs) {
+    const std::optional<platform::FileFacts> after = platform::fileFactsOf(file.path);
+    if (file.before && after && *file.before == *after) {
+        states.remember(file.relativePath, *after, md5, seenNs);
+    } else {
+        states.forget(file.relativePath);
+    }
+}
+
 }  // namespace
 
 std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
-                                 const std::string& localRoot) {
-    std::vector<Verdict> verdicts;
-    std::vector<std::string> checkedFiles;
-    for (const ItemAndRecord& item : items) {
-        const std::string file = targetPath(localRoot, *item.remote);
-        verdicts.push_back(verdictWithoutContents(*item.remote, item.local, file));
-        if (verdicts.back() == Verdict::kCompareCheck) {
-            checkedFiles.push_back(file);
+                                 const std::string& localRoot, FileStateCache& states,
+                                 FileReading reading) {
+    const int64_t seenNs = systemClockNs();
+    std::vector<Verdict> verdicts(items.size(), Verdict::kFetch);
+    std::vector<std::string> md5s(items.size());
+    std::vector<FileToRead> toRead;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const FileItem& remote = *items[i].remote;
+        const std::string relativePath = targetPath(std::string(), remote);
+        const std::string file = localRoot + relativePath;
+        // A vouched file is known to be there and readable: a change of its
+        // rights moves its change time.
+        std::optional<platform::FileFacts> facts;
+        if (items[i].local && !remote.check.empty() && remote.version <= items[i].local->version) {
+            facts = platform::fileFactsOf(file);
+            std::optional<std::string> vouched;
+            if (facts && reading == FileReading::kTrustCache) {
+                vouched = states.vouchedMd5(relativePath, *facts);
+            }
+            if (vouched) {
+                verdicts[i] = Verdict::kCompareCheck;
+                md5s[i] = std::move(*vouched);
+                continue;
+            }
+        }
+        verdicts[i] = verdictWithoutContents(remote, items[i].local, file);
+        if (verdicts[i] == Verdict::kCompareCheck) {
+            toRead.push_back({i, relativePath, file, facts});
         }
     }
-    const std::vector<std::string> digests = md5OfFiles(checkedFiles);
+    std::vector<std::string> paths;
+    for (const FileToRead& file : toRead) {
+        paths.push_back(file.path);
+    }
+    const std::vector<std::string> digests = md5OfFiles(paths);
+    for (size_t read = 0; read < toRead.size(); ++read) {
+        md5s[toRead[read].item] = digests[read];
+        rememberRead(states, toRead[read], digests[read], seenNs);
+    }
     std::vector<bool> fetch;
-    size_t digest = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        fetch.push_back(verdicts[i] == Verdict::kFetch ||
-                        (verdicts[i] == Verdict::kCompareCheck &&
-                         differsFromCheck(*items[i].remote, digests[digest++])));
+        fetch.push_back(
+            verdicts[i] == Verdict::kFetch ||
+            (verdicts[i] == Verdict::kCompareCheck && differsFromCheck(*items[i].remote, md5s[i])));
     }
     return fetch;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/log.h"
+#include "platform/file_facts.h"
+#include "platform/files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,7 +58,9 @@ TEST(VersionDecision, OnlyVersionAndCheckDecide) {
         remote.size = "999999";  // never decides
         FileItem local = remote;
         local.version = c.localVersion;
-        EXPECT_EQ(needsFetchEach({{&remote, c.hasLocal ? &local : nullptr}}, dir.path() + "/"),
+        FileStateCache states;
+        EXPECT_EQ(needsFetchEach({{&remote, c.hasLocal ? &local : nullptr}}, dir.path() + "/",
+                                 states, FileReading::kTrustCache),
                   std::vector<bool>{c.fetch});
     }
 }
@@ -67,7 +73,10 @@ TEST(VersionDecision, AMismatchedCheckIsLogged) {
     remote.file = "item.bin";
     remote.check = "0123456789abcdef0123456789abcdef";
     LogCapture log;
-    EXPECT_EQ(needsFetchEach({{&remote, &remote}}, dir.path() + "/"), std::vector<bool>{true});
+    FileStateCache states;
+    EXPECT_EQ(
+        needsFetchEach({{&remote, &remote}}, dir.path() + "/", states, FileReading::kTrustCache),
+        std::vector<bool>{true});
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].category, RES);
     EXPECT_EQ(log.lines()[0].level, INFO);
@@ -103,12 +112,71 @@ TEST(VersionDecision, ManyItemsAreDecidedAndLoggedInOrder) {
         items.push_back({&remote, &remote});
     }
     LogCapture log;
-    EXPECT_EQ(needsFetchEach(items, dir.path() + "/"), expected);
+    FileStateCache states;
+    EXPECT_EQ(needsFetchEach(items, dir.path() + "/", states, FileReading::kTrustCache), expected);
     std::vector<std::string> lines;
     for (const auto& line : log.lines()) {
         lines.push_back(line.text);
     }
     EXPECT_EQ(lines, expectedLines);
+}
+
+// The cache's word stands for the file's bytes: a file it vouches for is not
+// read, so a cache that claims other bytes than the file holds shows it.
+class VouchedFiles : public ::testing::Test {
+  protected:
+    VouchedFiles() {
+        dir.write("res/item.bin", "content");
+        remote.name = "item";
+        remote.file = "data/item.bin";
+        remote.path = "res";
+        remote.check = kContentMd5;
+        facts = *platform::fileFactsOf(dir.file("res/item.bin"));
+    }
+
+    // A cache that was written long after it looked at the file.
+    FileStateCache cacheClaiming(const std::string& md5, const platform::FileFacts& recorded) {
+        const int64_t later = std::max(recorded.modifiedNs, recorded.changedNs) + 10'000'000'000;
+        FileStateCache written(*platform::canonicalPath(dir.path()));
+        written.remember("res/item.bin", recorded, md5, later);
+        return FileStateCache::parse(written.print(), *platform::canonicalPath(dir.path()), later);
+    }
+
+    std::vector<bool> decide(FileStateCache& states, FileReading reading) {
+        return needsFetchEach({{&remote, &remote}}, dir.path() + "/", states, reading);
+    }
+
+    TempDir dir;
+    FileItem remote;
+    platform::FileFacts facts;
+};
+
+TEST_F(VouchedFiles, AVouchedFileIsNotReadUnlessEveryFileIsToBe) {
+    FileStateCache states = cacheClaiming("0123456789abcdef0123456789abcdef", facts);
+    EXPECT_EQ(decide(states, FileReading::kTrustCache), std::vector<bool>{true});
+    EXPECT_FALSE(states.changed());
+    EXPECT_EQ(decide(states, FileReading::kReadEvery), std::vector<bool>{false});
+    // What was read replaces the cache's word.
+    EXPECT_TRUE(states.changed());
+    EXPECT_NE(states.print().find(std::string(kContentMd5) + " 7 "), std::string::npos);
+}
+
+TEST_F(VouchedFiles, AFileWithOtherFactsIsRead) {
+    platform::FileFacts other = facts;
+    other.modifiedNs -= 1;
+    FileStateCache states = cacheClaiming("0123456789abcdef0123456789abcdef", other);
+    EXPECT_EQ(decide(states, FileReading::kTrustCache), std::vector<bool>{false});
+}
+
+TEST_F(VouchedFiles, AFileReadIsRememberedWithTheFactsItHadBefore) {
+    FileStateCache states(*platform::canonicalPath(dir.path()));
+    EXPECT_EQ(decide(states, FileReading::kTrustCache), std::vector<bool>{false});
+    ASSERT_EQ(states.entries(), 1u);
+    const std::string line = states.print();
+    EXPECT_NE(line.find(std::string(kContentMd5) + " 7 " + std::to_string(facts.modifiedNs) + " " +
+                        std::to_string(facts.changedNs) + " "),
+              std::string::npos);
+    EXPECT_NE(line.find(" res/item.bin\n"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ namespace platform {
 // through its nearest existing parent. Nothing when the system cannot tell.
 std::optional<uint64_t> freeDiskBytes(const std::string& path);
 
+// The bytes the calling user may still write on the file system that holds
+// the existing folder: what a run can fill before its writes fail. Nothing
+// when the system cannot tell.
+std::optional<uint64_t> writableDiskBytes(const std::string& folder);
+
 // The person's home folder, without a separator at its end; empty when
 // unknown.
 std::string homeFolder();

@@ -18,7 +18,8 @@
 #                   --only http_bench -- --benchmark_filter=throttle
 #
 # Programs: base_bench http_bench publish_bench (Google Benchmark);
-# engine_update_bench latency_update_bench body_rate_bench throttle_bench.
+# engine_update_bench latency_update_bench instant_start_bench body_rate_bench
+# throttle_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

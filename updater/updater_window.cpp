@@ -14,7 +14,7 @@ namespace {
 // A refused signature ends the run with a status of its own, so that a
 // script can tell an attack or a stale channel from a network failure.
 int exitStatusOf(FailureStage stage) {
-    return stage >= kMetadataUnsigned ? static_cast<int>(stage) : 1;
+    return isMetadataRefusal(stage) ? static_cast<int>(stage) : 1;
 }
 
 std::optional<MetadataCheck> refusalOf(ConfigWorker::Outcome outcome) {

@@ -46,6 +46,7 @@ class UpdaterWindow : public platform::PostTarget, public platform::LayeredWindo
     void onDestroy() override;
 
     const SplashWindow* splashForTesting() const { return splash_.get(); }
+    UpdateThread& engineForTesting() { return engine_; }
 
   private:
     // Carries the configuration fetch's retries to the terminal.

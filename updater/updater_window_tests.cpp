@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "engine/manifest_writer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
@@ -151,6 +153,28 @@ TEST_F(UpdaterWindowTest, FailuresShowTheEngineTextAndTheNewsPageForManifestFail
             EXPECT_FALSE(desktop_->destroyed);
         }
     }
+}
+
+TEST_F(UpdaterWindowTest, AnUpdateTooLargeForTheDiskNamesBothFiguresInTheMessageBox) {
+    FileItem big;
+    big.name = "big";
+    big.file = "big.bin";
+    big.version = 1;
+    big.unzip = "raw";
+    big.size = std::to_string(12 * 1024 * 1024);
+    ScriptedServer server(
+        {ServerScript::reply(httpOk("<s3config><filever><version id=\"7\"/></filever></s3config>")),
+         ServerScript::reply(httpOk(printManifest({big}, ManifestStyle::kPublished)))});
+    auto window = make(UpdaterWindow::Road::kTerminal, server.hostPort());
+    window->engineForTesting().setWritableSpaceForTesting(
+        [](const std::string&) { return std::optional<uint64_t>(4 * 1024 * 1024); });
+    window->startUpdate();
+    EXPECT_EQ(desktop_->loop().run(), 1);
+    const std::string line = "needs 12.0 MiB free on " + folder_.path() + ", 4.0 MiB available";
+    EXPECT_EQ(desktop_->boxes, std::vector<std::string>{"错误: " + line});
+    EXPECT_NE(terminal_.find(line + "; client not started"), std::string::npos) << terminal_;
+    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("big.bin")));
 }
 
 TEST_F(UpdaterWindowTest, SuccessLetsTheNextUpdaterRunThenClosesWithCodeZero) {

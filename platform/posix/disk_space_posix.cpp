@@ -35,6 +35,14 @@ std::optional<uint64_t> freeDiskBytes(const std::string& path) {
     return static_cast<uint64_t>(facts.f_bfree) * facts.f_frsize;
 }
 
+std::optional<uint64_t> writableDiskBytes(const std::string& folder) {
+    struct statvfs facts {};
+    if (::statvfs(nativePath(folder).c_str(), &facts) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(facts.f_bavail) * facts.f_frsize;
+}
+
 std::string homeFolder() {
     std::string home;
     if (const char* variable = std::getenv("HOME"); variable && *variable) {

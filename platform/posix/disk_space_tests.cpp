@@ -13,6 +13,12 @@ uint64_t freeBytesOf(const std::string& path) {
     return static_cast<uint64_t>(facts.f_bfree) * facts.f_frsize;
 }
 
+uint64_t availableBytesOf(const std::string& path) {
+    struct statvfs facts {};
+    EXPECT_EQ(::statvfs(path.c_str(), &facts), 0);
+    return static_cast<uint64_t>(facts.f_bavail) * facts.f_frsize;
+}
+
 // The free count moves with every write on the machine, so each answer is
 // compared with a reading taken around it.
 void expectAbout(std::optional<uint64_t> measured, uint64_t reference) {
@@ -28,6 +34,14 @@ TEST(DiskSpace, AFolderNotMadeYetIsAskedThroughItsNearestParent) {
     expectAbout(platform::freeDiskBytes(dir.path() + "/Games/velaorbis/vela/"),
                 freeBytesOf(dir.path()));
     expectAbout(platform::freeDiskBytes("/proc/no/such/folder"), freeBytesOf("/proc"));
+}
+
+// What an unprivileged writer may fill, which leaves out the blocks kept
+// for the system's administrator.
+TEST(DiskSpace, TheWritableShareIsTheCallersOnAnExistingFolder) {
+    TempDir dir;
+    expectAbout(platform::writableDiskBytes(dir.path() + "/"), availableBytesOf(dir.path()));
+    EXPECT_EQ(platform::writableDiskBytes(dir.path() + "/not/made"), std::nullopt);
 }
 
 TEST(DiskSpace, TheHomeFolderHasNoSeparatorAtItsEnd) {

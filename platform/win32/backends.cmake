@@ -16,8 +16,10 @@ add_library(vela_platform STATIC
   win32/captured_output_win32.cpp
   win32/child_process.cpp
   win32/command_line_quoting.cpp
+  win32/disk_space_win32.cpp
   win32/display_win32.cpp
   win32/dynamic_library_win32.cpp
+  win32/file_facts_win32.cpp
   win32/file_lock_win32.cpp
   win32/files_win32.cpp
   win32/local_time_win32.cpp

@@ -131,7 +131,16 @@ class VelaPublish : public testing::Test {
         Tree tree = readTree(dir.file("install"));
         tree.erase("s3ver.dat");
         tree.erase("s3ver.dat.lock");
+        tree.erase("s3ver.dat.state");
         tree.erase("channel.serial");
+        return tree;
+    }
+
+    // The folder but the file-state cache, which any run that reads a file
+    // may rewrite.
+    Tree folderBesidesFileStates() {
+        Tree tree = readTree(dir.file("install"));
+        tree.erase("s3ver.dat.state");
         return tree;
     }
 
@@ -182,14 +191,14 @@ TEST_F(VelaPublish, ASignedChannelUpdatesOnlyWhileItsSignaturesHold) {
     ASSERT_EQ(update("2", signedOnly).status, 0);
     EXPECT_EQ(installed(), expectedInstall());
 
-    const Tree before = readTree(dir.file("install"));
+    const Tree before = folderBesidesFileStates();
     auto refused = [&](const std::string& id, int status) {
         ToolRun run = update(id, signedOnly);
         EXPECT_EQ(run.status, status) << run.errors;
         EXPECT_NE(run.errors.find("/s3ver.dat: the channel's signed metadata was refused: "),
                   std::string::npos)
             << run.errors;
-        EXPECT_EQ(readTree(dir.file("install")), before) << "the folder stays as it was";
+        EXPECT_EQ(folderBesidesFileStates(), before) << "the folder stays as it was";
     };
     {
         SCOPED_TRACE("an older version replayed");

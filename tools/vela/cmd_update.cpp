@@ -88,8 +88,10 @@ std::string failureMessage(const UpdateReport& report, const UpdateThread& engin
             return "cannot fetch " + manifestUrl + ": " + (cause.empty() ? "no body" : cause);
         case kNotAManifest:
             return manifestUrl + " is not a version manifest";
+        case kDiskTooSmall:
+            return engine.errorText();
     }
-    if (report.failureStage() >= kMetadataUnsigned) {
+    if (isMetadataRefusal(report.failureStage())) {
         return manifestUrl + ": the channel's signed metadata was refused: " + engine.errorText();
     }
     return "update failed: " + (cause.empty() ? engine.errorText() : cause);
@@ -108,6 +110,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                 {"variants", false},
                                 {"key", true},
                                 {"signed-metadata", false},
+                                {"verify", false},
                                 {"attempts", true},
                                 {"parallel", true},
                                 {"timeout", true},
@@ -164,6 +167,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
     engine.setVariantSupport(args.has("variants") ? VariantSupport::kOn : VariantSupport::kOff);
     engine.setPublisherKey(key);
     engine.setRequireSignedMetadata(args.has("signed-metadata") || settings.requireSignedMetadata);
+    engine.setVerifyFiles(args.has("verify") || settings.verifyFiles);
     engine.setAttempts(static_cast<uint32_t>(attempts));
     engine.setTimeout(static_cast<int32_t>(timeoutMs));
     if (args.has("parallel")) {
@@ -192,7 +196,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
         fail(kName, failureMessage(report, engine, manifestUrl));
         // A refused signature has a status of its own, so that a script can
         // tell an attack or a stale channel from a network failure.
-        return report.failureStage() >= kMetadataUnsigned ? report.failureStage() : kExitFailure;
+        return isMetadataRefusal(report.failureStage()) ? report.failureStage() : kExitFailure;
     }
     if (!report.done()) {
         return fail(kName, "the update ended without finishing");

@@ -155,6 +155,9 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--signed-metadata",
            "refuse config.xml and manifests without a valid publisher "
            "signature (default: require_signed_metadata of settings.ini)"},
+          {"--verify",
+           "read and hash every file, also those unchanged since the engine last read "
+           "them (default: verify_files of settings.ini)"},
           {"--attempts N", "tries per fetch before giving up (default 5)"},
           {"--parallel N",
            "items fetched at once in the last phase, 1 to 64; 1 fetches them one after "
@@ -164,7 +167,8 @@ const std::vector<CommandHelp>& commandHelps() {
           {"-v, --verbose", "also print the engine's log lines"}},
          "Progress goes to standard error (one line redrawn in place on a terminal); the\n"
          "result goes to standard output. Exit status 0 when the folder is up to date,\n"
-         "1 when the update failed, 2 when the command was misused, 3 when the channel's\n"
+         "1 when the update failed or the disk has too little room for it (nothing is\n"
+         "fetched then), 2 when the command was misused, 3 when the channel's\n"
          "metadata has no valid signature, 4 when it is older than metadata accepted\n"
          "before, 5 when its signature has expired.",
          "vela update --root game/ --parallel 8 --server "

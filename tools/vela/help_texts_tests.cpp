@@ -57,7 +57,7 @@ TEST(HelpTexts, EveryOptionIsExplainedWithItsDefault) {
         {"verify", {"--key", "--as", "--channel", "--manifest"}},
         {"update",
          {"--root", "--server", "--manifest", "--variants", "--key", "--signed-metadata",
-          "--attempts", "--parallel", "--timeout", "--quiet", "--verbose"}},
+          "--verify", "--attempts", "--parallel", "--timeout", "--quiet", "--verbose"}},
     };
     for (const OptionRow& row : rows) {
         const CommandHelp* help = findCommandHelp(row.command);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// What the file system tells about a file without reading it. Together these
+// change whenever the file's bytes are written or another file takes its
+// name: writing moves the modification and change times, and a renamed or
+// new file has another identity. The change time cannot be set back by a
+// program, unlike the modification time.
+struct FileFacts {
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;  // nanoseconds since 1970 UTC
+    int64_t changedNs = 0;   // the status change time (Windows: ChangeTime)
+    uint64_t device = 0;     // Windows: the volume serial number
+    uint64_t fileId = 0;     // Windows: the file index
+
+    bool operator==(const FileFacts& other) const {
+        return size == other.size && modifiedNs == other.modifiedNs &&
+               changedNs == other.changedNs && device == other.device && fileId == other.fileId;
+    }
+    bool operator!=(const FileFacts& other) const { return !(*this == other); }
+};
+
+// The facts of the regular file at path, a link followed; nothing when there
+// is none or the system cannot tell.
+std::optional<FileFacts> fileFactsOf(const std::string& path);
+
+}  // namespace platform

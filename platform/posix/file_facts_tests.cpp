@@ -1,0 +1,55 @@
+#include "platform/file_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Past one tick of the file system's clock, so that a write shows in the times.
+void letATickPass() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+TEST(FileFacts, AWriteOrAnotherFileAtTheNameChangesThem) {
+    TempDir dir;
+    const std::string path = dir.write("item.bin", "content");
+    const auto first = platform::fileFactsOf(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size, 7u);
+    EXPECT_EQ(platform::fileFactsOf(path), first);
+
+    letATickPass();
+    dir.write("item.bin", "CONTENT");
+    const auto rewritten = platform::fileFactsOf(path);
+    ASSERT_TRUE(rewritten.has_value());
+    EXPECT_EQ(rewritten->size, first->size);
+    EXPECT_GT(rewritten->modifiedNs, first->modifiedNs);
+    EXPECT_GT(rewritten->changedNs, first->changedNs);
+
+    // Times put back still leave the change time, which no program sets.
+    letATickPass();
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(5));
+    EXPECT_GT(platform::fileFactsOf(path)->changedNs, rewritten->changedNs);
+
+    const std::string other = dir.write("other.bin", "CONTENT");
+    fs::rename(other, path);
+    const auto renamed = platform::fileFactsOf(path);
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_NE(renamed->fileId, first->fileId);
+    EXPECT_EQ(renamed->device, first->device);
+}
+
+TEST(FileFacts, NoneForAFolderOrAMissingFile) {
+    TempDir dir;
+    EXPECT_EQ(platform::fileFactsOf(dir.path()), std::nullopt);
+    EXPECT_EQ(platform::fileFactsOf(dir.file("missing.bin")), std::nullopt);
+}
+
+}  // namespace
