@@ -5,7 +5,7 @@
 #   scripts/build-windows.sh [--test]
 # --test also builds the test programs of the x86_64 target and runs them
 # under Wine (scripts/wine-run.sh); the i686 build is linked, not run, since
-# this kernel cannot run 32-bit code.
+# this kernel cannot run 32-bit code, so it gets no 7-zip/7z.exe then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths inside the tree count relative for ccache, so a fresh clone in
@@ -20,7 +20,14 @@ while (($#)); do
   esac
 done
 
-bash scripts/setup-windows.sh
+extractor=(ON ON)
+if ((test)); then
+  bash scripts/setup-windows.sh x86_64
+  bash scripts/setup-windows.sh --link-only i686
+  extractor=(ON OFF)
+else
+  bash scripts/setup-windows.sh
+fi
 
 werror=OFF
 if [[ -n ${CI:-} ]]; then werror=ON; fi
@@ -30,9 +37,12 @@ if command -v ccache >/dev/null; then
 fi
 
 programs=(VelaUpdate vela)
-for arch in x86_64 i686; do
+arches=(x86_64 i686)
+for i in "${!arches[@]}"; do
+  arch=${arches[i]}
   build=build-windows/$arch
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_WERROR=$werror \
+    -DVELA_BUNDLE_EXTRACTOR="${extractor[i]}" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$arch.cmake" \
     -DVELA_WINDOWS_DEPS="$PWD/$build/deps" "${launcher[@]}" >/dev/null
   cmake --build "$build" --target "${programs[@]}"

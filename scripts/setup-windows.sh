@@ -7,7 +7,9 @@
 # $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
 # version of this script and of the compilers; build-windows/ARCH/deps links
 # to it. A second run finds each library's stamp and builds nothing.
-#   scripts/setup-windows.sh [x86_64|i686]...   (default: both)
+#   scripts/setup-windows.sh [--link-only] [x86_64|i686]...   (default: both)
+# --link-only: only what the programs link, for a target that is built but
+# never run (no 7-Zip program to put beside them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,6 +34,11 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
+libraries=(lzma cjson openssl gtest 7zip)
+if [[ ${1:-} == --link-only ]]; then
+  libraries=(lzma cjson openssl gtest)
+  shift
+fi
 arches=("$@")
 if ((${#arches[@]} == 0)); then arches=(x86_64 i686); fi
 
@@ -189,7 +196,7 @@ for arch in "${arches[@]}"; do
   link_rapidxml "$prefix"
   # GoogleTest too: the build declares its test programs on both targets,
   # though only the x86_64 ones are built and run.
-  for library in lzma cjson openssl gtest 7zip; do
+  for library in "${libraries[@]}"; do
     stamp=$prefix/.$library${revision[$library]:+-${revision[$library]}}-built
     [[ -e $stamp ]] && continue
     case $library in
