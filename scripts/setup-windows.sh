@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
-# Debian, then liblzma, cJSON, OpenSSL's libcrypto and the 7-Zip console
+# Debian, then liblzma, libzstd, cJSON, OpenSSL's libcrypto and the 7-Zip console
 # program built for Windows from Debian's source packages. GoogleTest comes from the source that
 # libgtest-dev ships. The libraries are kept outside the work
 # tree, so that a fresh clone (CI's) builds none of them again:
@@ -97,6 +97,19 @@ build_lzma() {
   cp -r "$work/xz/src/liblzma/api/lzma.h" "$work/xz/src/liblzma/api/lzma" "$prefix/include/"
 }
 
+build_zstd() {
+  local arch=$1 prefix=$2 work=$3
+  unpack libzstd "$work/zstd"
+  cmake -S "$work/zstd/build/cmake" -B "$work/zstd/out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" ${ccache:+-DCMAKE_C_COMPILER_LAUNCHER=ccache} \
+    -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+    -DZSTD_LEGACY_SUPPORT=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF >/dev/null
+  cmake --build "$work/zstd/out" --target libzstd_static -j "$jobs"
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$work/zstd/out/lib/libzstd.a" "$prefix/lib/"
+  cp "$work/zstd/lib/zstd.h" "$work/zstd/lib/zstd_errors.h" "$prefix/include/"
+}
+
 build_cjson() {
   local arch=$1 prefix=$2 work=$3
   unpack cjson "$work/cjson"
@@ -189,11 +202,12 @@ for arch in "${arches[@]}"; do
   link_rapidxml "$prefix"
   # GoogleTest too: the build declares its test programs on both targets,
   # though only the x86_64 ones are built and run.
-  for library in lzma cjson openssl gtest 7zip; do
+  for library in lzma zstd cjson openssl gtest 7zip; do
     stamp=$prefix/.$library${revision[$library]:+-${revision[$library]}}-built
     [[ -e $stamp ]] && continue
     case $library in
       lzma) fetch_sources xz-utils ;;
+      zstd) fetch_sources libzstd ;;
       cjson | openssl | 7zip) fetch_sources "$library" ;;
     esac
     echo "setup-windows: building $library for $arch"
