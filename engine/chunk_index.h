@@ -31,6 +31,12 @@ inline constexpr uint32_t kMostIndexedItems = 1 << 20;
 inline constexpr uint16_t kMostItemNameBytes = 1024;
 inline constexpr uint64_t kMostIndexedItemBytes = uint64_t{1} << 40;
 
+// Items smaller than this are not cut: below some eight chunks of the
+// average size a change touches most of the item's chunks anyway, and the
+// item's index entry and requests would cost more than fetching it whole.
+// Clients ask for an index only when an item to fetch is this large.
+inline constexpr uint64_t kLeastChunkedItemBytes = 128 * 1024;
+
 struct ChunkRef {
     Sha256 name{};
     uint32_t size = 0;

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/channel_signature.h"
+#include "engine/chunk_index.h"
 #include "platform/files.h"
 
 namespace {
@@ -55,6 +56,7 @@ ProtectedPlaces::ProtectedPlaces(const std::string& localRoot, const std::string
                                  const std::string& publisherKey)
     : record_(comparablePath(versionFile)),
       recordLock_(record_ + ".lock"),
+      installedIndex_(record_ + kChunkIndexSuffix),
       publisherKey_(keyBelowRoot(localRoot, publisherKey)) {}
 
 const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
@@ -74,6 +76,9 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     }
     if (path == recordLock_) {
         return "the local record's lock";
+    }
+    if (path == installedIndex_) {
+        return "the chunk index of the installed files";
     }
     const std::string serial = comparablePath(kAcceptedSerialFile);
     if (path == serial || path == serial + ".new") {

@@ -143,6 +143,14 @@ void UpdateThread::setParallelFetches(uint32_t count) {
     }
 }
 
+std::vector<VHttp*> UpdateThread::itemConnections() {
+    std::vector<VHttp*> connections;
+    for (auto& fetcher : fetchers_) {
+        connections.push_back(&fetcher->http);
+    }
+    return connections;
+}
+
 void UpdateThread::setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
     retrySleep_ = sleep;
     for (auto& fetcher : fetchers_) {
@@ -253,6 +261,7 @@ void UpdateThread::work(const std::string& recordPath) {
     workFolder_ = engineWorkFolder(localRoot_);
     // What a run that did not end cleanly staged stays for the next one.
     if (plan(run) && installLoadingPicture(run) && installArchives(run) && installRemaining(run)) {
+        saveInstalledIndex();
         platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
     }
 }
@@ -502,6 +511,9 @@ bool UpdateThread::installRemaining(Run& run) {
 // Every fetcher takes the next item of the queue until it is empty or an
 // item failed; each item is announced as it starts, in queue order.
 bool UpdateThread::fetchRemaining(Run& run) {
+    if (!prepareChunks(run)) {
+        return false;
+    }
     LastPhase phase;
     const size_t helpers = std::min(fetchers_.size(), run.queue.size());
     std::vector<std::thread> threads;
@@ -551,6 +563,9 @@ bool UpdateThread::reportFetchFailure(const Run& run, Fetch fetched) {
 }
 
 UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item, size_t index, Fetcher& fetcher) {
+    if (chunks_ && assembleFromChunks(item)) {
+        return Fetch::kFetched;
+    }
     ItemStaging staging(item, workFolder_, fetcher.http);
     fetcher.index = index;
     activity_.begin(index, item.file);

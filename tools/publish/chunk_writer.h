@@ -6,11 +6,6 @@
 
 #include "engine/chunk_index.h"
 
-// Items smaller than this are not cut: below some eight chunks of the
-// average size a change touches most of the item's chunks anyway, and the
-// item's index entry and requests would cost more than fetching it whole.
-inline constexpr uint64_t kLeastChunkedItemBytes = 128 * 1024;
-
 // What cutting one item into the store did.
 struct ChunkedItem {
     ItemChunks chunks;
