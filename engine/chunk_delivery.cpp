@@ -17,6 +17,9 @@ namespace {
 // A cache on the way may hold a stale copy: bytes that are not the chunk are
 // fetched once more before the item falls back.
 constexpr int kFetchesOfWrongChunk = 2;
+// An item of which the install holds less than a quarter is fetched whole:
+// chunk by chunk it would cost more requests and pack worse.
+constexpr uint64_t kLeastPresentShare = 4;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -44,11 +47,27 @@ const ItemChunks* ChunkDelivery::chunksOf(const FileItem& item) const {
     return chunks;
 }
 
+void ChunkDelivery::choose(const std::vector<FileItem>& items) {
+    for (const FileItem& item : items) {
+        const ItemChunks* chunks = chunksOf(item);
+        if (!chunks) {
+            continue;
+        }
+        uint64_t present = 0;
+        for (const ChunkRef& chunk : chunks->chunks) {
+            present += sources_.has(chunk) ? chunk.size : 0;
+        }
+        if (present >= chunks->size() / kLeastPresentShare) {
+            chosen_.insert(item.name);
+        }
+    }
+}
+
 std::vector<ChunkRef> ChunkDelivery::missing(const std::vector<FileItem>& items) const {
     std::vector<ChunkRef> result;
     std::set<Sha256> listed;
     for (const FileItem& item : items) {
-        const ItemChunks* chunks = chunksOf(item);
+        const ItemChunks* chunks = chosen(item) ? chunksOf(item) : nullptr;
         if (!chunks) {
             continue;
         }
@@ -115,7 +134,7 @@ bool ChunkDelivery::fetchOne(const ChunkRef& chunk, VHttp& http, const ChunkServ
 
 ChunkDelivery::Assembly ChunkDelivery::assemble(const FileItem& item,
                                                 const std::string& output) const {
-    const ItemChunks* chunks = chunksOf(item);
+    const ItemChunks* chunks = chosen(item) ? chunksOf(item) : nullptr;
     if (!chunks) {
         return Assembly::kIncomplete;
     }

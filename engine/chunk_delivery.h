@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,14 @@ class ChunkDelivery {
     // The item's chunks, when the item can take this road: it has an entry
     // of its stated size, and a check sum to hold the result to.
     const ItemChunks* chunksOf(const FileItem& item) const;
-    // The chunks of these items that no place in the install holds, each once.
+    // Sends the items that gain by it down this road: those of which the
+    // install holds a good part already. The others, a first install among
+    // them, come whole, in one request and better compressed. Call once the
+    // sources are known.
+    void choose(const std::vector<FileItem>& items);
+    bool chosen(const FileItem& item) const { return chosen_.count(item.name) != 0; }
+    // The chunks of the chosen items that no place in the install holds,
+    // each once.
     std::vector<ChunkRef> missing(const std::vector<FileItem>& items) const;
 
     // Fetches the chunks over the connections, one chunk at a time on each,
@@ -52,6 +60,7 @@ class ChunkDelivery {
   private:
     std::vector<ItemChunks> index_;
     ChunkSources sources_;
+    std::set<std::string> chosen_;
 };
 
 // The store's path on the server: the folder "chunks" beside the version

@@ -50,6 +50,7 @@ bool UpdateThread::prepareChunks(const Run& run) {
             chunks_->sources().addCutFile(targetPath(localRoot_, item));
         }
     }
+    chunks_->choose(run.queue);
     const std::vector<ChunkRef> missing = chunks_->missing(run.queue);
     chunks_->fetch(missing, itemConnections(),
                    {host_, chunkStoreFolder(serverPath_), itemTimeoutMs_, itemAttempts_},
