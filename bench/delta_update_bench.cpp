@@ -3,14 +3,15 @@
 // server in the same run: casync (chunk store, --seed) and zsync (rolling
 // checksums, -i). Counted: the bytes nginx sent and the wall time.
 //
-//   delta_update_bench [--data DIR] [--runs N] [--quick]
+//   delta_update_bench [--data DIR] [--runs N] [--parallel N] [--quick]
 //
 // Step 1: a game pack (asset blocks that do not compress and text tables
 // that do) changes in 16 scattered 64 KiB places, gains 2 MiB in the middle
 // and loses 1 MiB later on. Step 2: a 12 MiB file moves to another folder.
 // Also noted, against a channel published --no-chunks (updates as they were
 // before chunks): a run with nothing to do and a whole first install, and
-// publishing against xz -6. --quick: a 16 MiB pack and one run.
+// publishing against xz -6. --quick: a 16 MiB pack and one run. --parallel:
+// vela's fetches at once (default: its own default).
 //
 // casync and zsync come from Debian (scripts/bench.sh installs them); a peer
 // that is missing is left out.
@@ -134,7 +135,8 @@ struct Result {
 
 class Bench {
   public:
-    Bench(std::string data, int runs) : data_(std::move(data)), runs_(runs) {}
+    Bench(std::string data, int runs, std::string parallel)
+        : data_(std::move(data)), runs_(runs), parallel_(std::move(parallel)) {}
 
     bool prepare(uint64_t packBytes);
     int measure();
@@ -153,6 +155,7 @@ class Bench {
 
     std::string data_;
     int runs_;
+    std::string parallel_;  // vela's fetches at once; its own default when empty
     uint64_t packBytes_ = 0;
     double publishSeconds_ = 0;
     double xzSeconds_ = 0;
@@ -225,6 +228,7 @@ bool Bench::prepare(uint64_t packBytes) {
                                                           {"mv1", "/mv/1"},
                                                           {"ch2", "/ch/2"},
                                                           {"plain2", "/plain/2"}}) {
+        fs::create_directories(data_ + "/" + folder);
         if (!run({velaProgram(), "update", "-q", "--root", data_ + "/" + folder, "--server",
                   nginx_->hostPort() + path})) {
             return false;
@@ -327,6 +331,7 @@ int Bench::measure() {
         const auto reset = [&, from = from](const std::string& channel) {
             if (from.empty()) {
                 fs::remove_all(root());
+                fs::create_directories(root());
             } else {
                 resetInstall(data_ + "/" + channel + from);
             }
@@ -357,6 +362,7 @@ int main(int argc, char** argv) {
     std::string data = programFolder() + "../bench-data";
     int runs = 3;
     uint64_t packBytes = 64 * kMiB;
+    std::string parallel;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--quick") {
@@ -366,10 +372,12 @@ int main(int argc, char** argv) {
             data = argv[++i];
         } else if (option == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--parallel" && i + 1 < argc) {
+            parallel = std::to_string(std::max(1, std::atoi(argv[++i])));
         }
     }
     fs::create_directories(data);
-    Bench bench(fs::canonical(data).string() + "/delta", runs);
+    Bench bench(fs::canonical(data).string() + "/delta", runs, parallel);
     if (!bench.prepare(packBytes)) {
         std::fprintf(stderr, "bench: preparing the versions failed\n");
         return 1;

@@ -145,8 +145,9 @@ ChunkDelivery::Assembly ChunkDelivery::assemble(const FileItem& item,
     }
     Md5Digest digest;
     std::vector<char> bytes;
+    ChunkSources::OpenFiles files;
     for (const ChunkRef& chunk : chunks->chunks) {
-        if (!sources_.read(chunk, bytes)) {
+        if (!sources_.read(chunk, bytes, files)) {
             log(RES, ERR, "Item %s: chunk %s is nowhere, fetching the item whole",
                 item.name.c_str(), sha256Hex(chunk.name).c_str());
             return Assembly::kIncomplete;

@@ -58,28 +58,33 @@ bool ChunkSources::has(const ChunkRef& chunk) const {
            platform::fileSizeOf(cachePath(chunk.name)) == std::optional<uint64_t>(chunk.size);
 }
 
-bool ChunkSources::read(const ChunkRef& chunk, std::vector<char>& bytes) const {
-    if (readPlace(cachePath(chunk.name), 0, chunk, bytes)) {
-        return true;
+FILE* ChunkSources::OpenFiles::at(const std::string& path, uint64_t offset) {
+    std::unique_ptr<VFile>& file = files_[path];
+    if (!file) {
+        file = std::make_unique<VFile>();
+        file->open(path, VFile::kRead);
     }
-    auto found = places_.find(chunk.name);
-    if (found == places_.end()) {
-        return false;
-    }
-    for (const Place& place : found->second) {
-        if (readPlace(place.path, place.offset, chunk, bytes)) {
-            return true;
-        }
-    }
-    return false;
+    return file->isOpen() && platform::seekTo(file->handle, offset) ? file->handle : nullptr;
 }
 
-bool ChunkSources::readPlace(const std::string& path, uint64_t offset, const ChunkRef& chunk,
-                             std::vector<char>& bytes) {
-    VFile file;
+bool ChunkSources::read(const ChunkRef& chunk, std::vector<char>& bytes, OpenFiles& files) const {
+    auto found = places_.find(chunk.name);
+    if (found != places_.end()) {
+        for (const Place& place : found->second) {
+            if (readPlace(files.at(place.path, place.offset), chunk, bytes)) {
+                return true;
+            }
+        }
+    }
+    // Fetched chunks are read once each: their files are not kept open.
+    VFile cached;
+    return cached.open(cachePath(chunk.name), VFile::kRead) &&
+           readPlace(cached.handle, chunk, bytes);
+}
+
+bool ChunkSources::readPlace(FILE* file, const ChunkRef& chunk, std::vector<char>& bytes) {
     bytes.resize(chunk.size);
-    return file.open(path, VFile::kRead) && platform::seekTo(file.handle, offset) &&
-           file.readBlock(bytes.data(), bytes.size()) == bytes.size() &&
+    return file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
            sha256Of(bytes.data(), bytes.size()) == chunk.name;
 }
 
