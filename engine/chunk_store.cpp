@@ -4,9 +4,13 @@
 
 #include <cstring>
 
-std::string chunkStorePath(const Sha256& name) {
+std::string chunkStoreName(const Sha256& name) {
     const std::string hex = sha256Hex(name);
-    return std::string(kChunkStoreFolder) + "/" + hex.substr(0, 2) + "/" + hex;
+    return hex.substr(0, 2) + "/" + hex;
+}
+
+std::string chunkStorePath(const Sha256& name) {
+    return std::string(kChunkStoreFolder) + "/" + chunkStoreName(name);
 }
 
 bool unpackChunk(const char* stored, size_t storedSize, const ChunkRef& chunk,

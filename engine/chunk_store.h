@@ -12,6 +12,8 @@
 // zstd frames.
 inline constexpr char kChunkStoreFolder[] = "chunks";
 
+// Where a chunk lies in the store: "ab/ab01...", a folder per first byte.
+std::string chunkStoreName(const Sha256& name);
 // Where a chunk lies below the channel folder: "chunks/ab/ab01...".
 std::string chunkStorePath(const Sha256& name);
 

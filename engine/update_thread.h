@@ -39,6 +39,8 @@
 // starts and written again after it, so a run that dies in between leaves
 // every item to be checked again. What a run that did not end cleanly
 // fetched stays in the working folder for the next run (item_staging.h).
+// Where the version has a chunk index, a changed item the install mostly
+// holds already is put together from chunks instead (chunk_delivery.h).
 //
 // Two engines never work on one folder at once, in one process or in two:
 // the second waits for the first at a lock named after the local record.

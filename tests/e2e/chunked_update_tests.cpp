@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -83,6 +84,25 @@ class ChunkedUpdate : public testing::Test {
         return window.messages();
     }
 
+    // Publishes the files as the version and updates the install to it.
+    bool release(const std::string& version, const std::map<std::string, std::string>& files) {
+        build(files);
+        publish(version);
+        return finished(update(version));
+    }
+
+    // The chunks the store gained after version 1 was published.
+    std::vector<fs::path> chunksAfterTheFirstVersion() const {
+        std::vector<fs::path> chunks;
+        const auto first = fs::last_write_time(site.file("game/1/s3ver.dat"));
+        for (const auto& entry : fs::recursive_directory_iterator(site.file("game/chunks"))) {
+            if (entry.is_regular_file() && entry.last_write_time() > first) {
+                chunks.push_back(entry.path());
+            }
+        }
+        return chunks;
+    }
+
     bool finished(const std::vector<RecordingWindow::Message>& messages) const {
         return !messages.empty() && messages.back().wParam == kUpdateDone;
     }
@@ -119,18 +139,14 @@ class ChunkedUpdate : public testing::Test {
 
 TEST_F(ChunkedUpdate, AChangedPackFetchesOnlyTheChunksAroundTheChanges) {
     const std::string pack = gamePack();
-    build({{"data/pack.dat", pack}});
-    publish("1");
-    ASSERT_TRUE(finished(update("1")));
+    ASSERT_TRUE(release("1", {{"data/pack.dat", pack}}));
     EXPECT_EQ(countOf(requests(), "/game/chunks/"), 0u) << "a first install comes whole";
 
     std::string changed = pack;
     changed.insert(400000, randomBytes(3000, 3));
     changed.erase(1200000, 20000);
     changed.replace(900000, 100, std::string(100, 'x'));
-    build({{"data/pack.dat", changed}});
-    publish("2");
-    ASSERT_TRUE(finished(update("2")));
+    ASSERT_TRUE(release("2", {{"data/pack.dat", changed}}));
     const std::vector<std::string> lines = requests();
     EXPECT_EQ(countOf(lines, "/game/2/data/pack.dat"), 0u);
     EXPECT_GE(countOf(lines, "200 /game/chunks/"), 1u);
@@ -140,13 +156,9 @@ TEST_F(ChunkedUpdate, AChangedPackFetchesOnlyTheChunksAroundTheChanges) {
 
 TEST_F(ChunkedUpdate, AMovedFileIsFetchedAsNothing) {
     const std::string pack = gamePack();
-    build({{"old/pack.dat", pack}});
-    publish("1");
-    ASSERT_TRUE(finished(update("1")));
+    ASSERT_TRUE(release("1", {{"old/pack.dat", pack}}));
     requests();
-    build({{"new/place/pack.dat", pack}});
-    publish("2");
-    ASSERT_TRUE(finished(update("2")));
+    ASSERT_TRUE(release("2", {{"new/place/pack.dat", pack}}));
     const std::vector<std::string> lines = requests();
     EXPECT_EQ(countOf(lines, "/game/chunks/"), 0u);
     EXPECT_EQ(countOf(lines, "pack.dat"), 0u);
@@ -157,9 +169,7 @@ TEST_F(ChunkedUpdate, AMovedFileIsFetchedAsNothing) {
 // say): the chunk is fetched once more, then the item comes whole, exactly.
 TEST_F(ChunkedUpdate, ACorruptedChunkIsRefusedAndTheItemStillArrivesExactly) {
     const std::string pack = gamePack();
-    build({{"pack.dat", pack}});
-    publish("1");
-    ASSERT_TRUE(finished(update("1")));
+    ASSERT_TRUE(release("1", {{"pack.dat", pack}}));
     const std::string changed = randomBytes(5000, 4) + pack;
     build({{"pack.dat", changed}});
     publish("2");
@@ -183,9 +193,7 @@ TEST_F(ChunkedUpdate, ACorruptedChunkIsRefusedAndTheItemStillArrivesExactly) {
 // the server yet) keeps what it fetched; the next fetches only the rest.
 TEST_F(ChunkedUpdate, ARunAfterABrokenOneFetchesNoChunkTwice) {
     const std::string pack = gamePack();
-    build({{"pack.dat", pack}});
-    publish("1");
-    ASSERT_TRUE(finished(update("1")));
+    ASSERT_TRUE(release("1", {{"pack.dat", pack}}));
     std::string changed = pack;
     changed.replace(100000, 2000, randomBytes(2000, 5));
     changed.replace(1000000, 2000, randomBytes(2000, 6));
@@ -221,9 +229,7 @@ TEST_F(ChunkedUpdate, ARunAfterABrokenOneFetchesNoChunkTwice) {
 TEST_F(ChunkedUpdate, AChannelWithoutChunksUpdatesAsBefore) {
     options.chunks = false;
     const std::string pack = gamePack();
-    build({{"pack.dat", pack}});
-    publish("1");
-    ASSERT_TRUE(finished(update("1")));
+    ASSERT_TRUE(release("1", {{"pack.dat", pack}}));
     build({{"pack.dat", pack + "more"}});
     publish("2");
     requests();
@@ -243,9 +249,7 @@ TEST_F(ChunkedUpdate, WithSignedMetadataATamperedIndexIsRefusedLikeATamperedMani
     options.signingKey = site.file("private.pem");
     publicKey = site.file("public.pem");
     const std::string pack = gamePack();
-    build({{"pack.dat", pack}});
-    publish("1");
-    ASSERT_TRUE(finished(update("1")));
+    ASSERT_TRUE(release("1", {{"pack.dat", pack}}));
     build({{"pack.dat", pack + "more"}});
     publish("2");
     std::string index = TempDir::read(site.file("game/2/s3ver.dat.chunks"));
