@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/channel_signature.h"
+#include "engine/chunk_index.h"
 #include "engine/file_state_cache.h"
 #include "platform/files.h"
 
@@ -56,6 +57,7 @@ ProtectedPlaces::ProtectedPlaces(const std::string& localRoot, const std::string
                                  const std::string& publisherKey)
     : record_(comparablePath(versionFile)),
       recordLock_(record_ + ".lock"),
+      installedIndex_(record_ + kChunkIndexSuffix),
       publisherKey_(keyBelowRoot(localRoot, publisherKey)) {}
 
 const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
@@ -78,6 +80,9 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     }
     if (path == record_ + FileStateCache::kSuffix) {
         return "the file-state cache";
+    }
+    if (path == installedIndex_) {
+        return "the chunk index of the installed files";
     }
     const std::string serial = comparablePath(kAcceptedSerialFile);
     if (path == serial || path == serial + ".new") {

@@ -4,8 +4,9 @@
 
 // The deployment's own files in a local root, which no delivered item or
 // archive entry may replace: the settings (with the publisher key they name),
-// the extractor, the local record with its lock and file-state cache, and the
-// engine's working files. A publisher changes these by shipping a new updater.
+// the extractor, the local record with its lock and file-state cache, the
+// chunk index the installed files came with, and the engine's working files.
+// A publisher changes these by shipping a new updater.
 class ProtectedPlaces {
   public:
     // The folder below the local root where the engine unpacks archives.
@@ -23,6 +24,7 @@ class ProtectedPlaces {
   private:
     std::string record_;
     std::string recordLock_;
+    std::string installedIndex_;
     std::string publisherKey_;  // empty when it lies outside the root
 };
 

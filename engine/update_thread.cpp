@@ -147,6 +147,14 @@ void UpdateThread::setParallelFetches(uint32_t count) {
     }
 }
 
+std::vector<VHttp*> UpdateThread::itemConnections() {
+    std::vector<VHttp*> connections;
+    for (auto& fetcher : fetchers_) {
+        connections.push_back(&fetcher->http);
+    }
+    return connections;
+}
+
 void UpdateThread::setRetrySleepForTesting(const std::function<void(uint32_t)>& sleep) {
     retrySleep_ = sleep;
     for (auto& fetcher : fetchers_) {
@@ -263,6 +271,7 @@ void UpdateThread::work(const std::string& recordPath) {
     saveFileStates(run);
     if (planned && fitsOnDisk(run) && installLoadingPicture(run) && installArchives(run) &&
         installRemaining(run)) {
+        saveInstalledIndex();
         platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
     }
     saveFileStates(run);
@@ -575,6 +584,9 @@ bool UpdateThread::installRemaining(Run& run) {
 // Every fetcher takes the next item of the queue until it is empty or an
 // item failed; each item is announced as it starts, in queue order.
 bool UpdateThread::fetchRemaining(Run& run) {
+    if (!prepareChunks(run)) {
+        return false;
+    }
     LastPhase phase;
     const size_t helpers = std::min(fetchers_.size(), run.queue.size());
     std::vector<std::thread> threads;
@@ -624,6 +636,9 @@ bool UpdateThread::reportFetchFailure(const Run& run, Fetch fetched) {
 }
 
 UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item, size_t index, Fetcher& fetcher) {
+    if (chunks_ && assembleFromChunks(item)) {
+        return Fetch::kFetched;
+    }
     ItemStaging staging(item, workFolder_, fetcher.http);
     fetcher.index = index;
     activity_.begin(index, item.file);

@@ -13,6 +13,7 @@
 #include "base/deployment_settings.h"
 #include "base/ini_file.h"
 #include "base/thread_if.h"
+#include "engine/chunk_delivery.h"
 #include "engine/fetch_activity.h"
 #include "engine/file_item.h"
 #include "engine/file_state_cache.h"
@@ -40,6 +41,8 @@
 // starts and written again after it, so a run that dies in between leaves
 // every item to be checked again. What a run that did not end cleanly
 // fetched stays in the working folder for the next run (item_staging.h).
+// Where the version has a chunk index, a changed item the install mostly
+// holds already is put together from chunks instead (chunk_delivery.h).
 //
 // An unchanged file is confirmed without reading it: beside the record, a
 // file-state cache (file_state_cache.h) keeps what the engine found when it
@@ -178,6 +181,14 @@ class UpdateThread : public ThreadIf {
     Fetch fetchItem(FileItem& item, size_t index, Fetcher& fetcher);
     Fetch fetchStaged(FileItem& item, ItemStaging& staging, VHttp& http);
     void noteItemFailure(const FileItem& item, const std::string& cause);
+    // The chunk road (update_thread_chunks.cpp).
+    bool prepareChunks(const Run& run);
+    bool fetchChunkIndex(std::optional<std::vector<ItemChunks>>& index);
+    void addInstalledChunks(ChunkSources& sources) const;
+    bool assembleFromChunks(FileItem& item);
+    void saveInstalledIndex() const;
+    std::string installedIndexPath() const;
+    std::vector<VHttp*> itemConnections();
     Fetch fetchArchive(FileItem& item);
     void record(FileItem item);
     void saveFileStates(const Run& run);
@@ -202,6 +213,8 @@ class UpdateThread : public ThreadIf {
     FetchActivity activity_;
     // Fetcher 0 also fetches the picture and the archives.
     std::vector<std::unique_ptr<Fetcher>> fetchers_;
+    // Of the run's version, when it has a chunk index; read by every fetcher.
+    std::unique_ptr<ChunkDelivery> chunks_;
     std::function<void(uint32_t)> retrySleep_;
     VHttp manifestHttp_;
     platform::PostTarget* window_ = nullptr;

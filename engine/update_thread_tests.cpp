@@ -580,6 +580,10 @@ TEST_F(ParallelFetches, StopBreaksOffEveryTransfer) {
     EXPECT_FALSE(fs::exists(record()));
 }
 
+// An item this large makes the engine ask for the version's chunk index,
+// which this channel has not.
+const ServerScript kNoChunkIndex = ServerScript::reply(httpStatus(404, "Not Found"));
+
 // A run broken off in the middle of a large item, and the next one.
 class Resume : public UpdateThreadTest {
   protected:
@@ -608,14 +612,14 @@ class Resume : public UpdateThreadTest {
         const std::string reply = withEtag(httpOk(body), "\"v1\"");
         half = body.size() / 2;
         server = std::make_unique<ScriptedServer>(
-            Replies{ServerScript::reply(httpOk(manifest)),
+            Replies{ServerScript::reply(httpOk(manifest)), kNoChunkIndex,
                     ServerScript()
                         .readRequest()
                         .send(reply.substr(0, reply.size() - body.size() + half))
                         .holdOpen()});
         engine.setServer(server->hostPort() + "/game/v1");
         engine.start();
-        ASSERT_TRUE(server->waitForConnections(2, 5000));
+        ASSERT_TRUE(server->waitForConnections(3, 5000));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         engine.stop();
         ASSERT_FALSE(fs::exists(dir.file("big.pak")));
@@ -630,27 +634,27 @@ class Resume : public UpdateThreadTest {
 
 TEST_F(Resume, TheNextRunContinuesWhereTheStoppedOneEnded) {
     stopHalfWay();
-    run({ServerScript::reply(httpOk(manifest)),
+    run({ServerScript::reply(httpOk(manifest)), kNoChunkIndex,
          ServerScript::reply(httpPartial(body.substr(half), half, body.size()))});
     EXPECT_EQ(messages().back(), kDone);
     EXPECT_EQ(TempDir::read(dir.file("big.pak")), contents);
-    const std::string request = server->received(1);
+    const std::string request = server->received(2);
     EXPECT_NE(request.find("Range: bytes=" + std::to_string(half) + "-"), std::string::npos);
     EXPECT_NE(request.find("If-Range: \"v1\""), std::string::npos);
     // Only the missing half came in the second run: both runs together
     // fetched the body once.
-    EXPECT_EQ(server->connectionCount(), 2);
+    EXPECT_EQ(server->connectionCount(), 3);
 }
 
 TEST_F(Resume, AServerWhoseFileChangedMakesTheItemStartOver) {
     const std::pair<const char*, Replies> cases[] = {
         // If-Range no longer matches: the server sends the whole new body.
         {"other ETag",
-         {ServerScript::reply(httpOk(manifest)),
+         {ServerScript::reply(httpOk(manifest)), kNoChunkIndex,
           ServerScript::reply(withEtag(httpOk(body), "\"v2\""))}},
         // A server that ignores If-Range sends a part of another length.
         {"other size",
-         {ServerScript::reply(httpOk(manifest)),
+         {ServerScript::reply(httpOk(manifest)), kNoChunkIndex,
           ServerScript::reply(httpPartial(body.substr(half), half, body.size() + 1)),
           ServerScript::reply(httpOk(body))}},
     };
@@ -666,7 +670,7 @@ TEST_F(Resume, AServerWhoseFileChangedMakesTheItemStartOver) {
         fs::remove(dir.file("big.pak"));
         fs::remove(record());
     }
-    EXPECT_EQ(server->received(2).find("Range:"), std::string::npos);
+    EXPECT_EQ(server->received(3).find("Range:"), std::string::npos);
 }
 
 TEST_F(UpdateThreadTest, ADeliveredUpdaterThatReplacedTheRunningOneCountsAsInstalled) {

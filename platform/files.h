@@ -28,6 +28,10 @@ EntryKind entryKind(const std::string& path);
 // A new file opened for writing, created only when nothing (not even a link)
 // stands at path yet; null otherwise.
 FILE* createNewFile(const std::string& path);
+// Moves the stream's position to a byte offset from the start; offsets
+// beyond 2 GiB too.
+bool seekTo(FILE* file, uint64_t offset);
+
 // Flushes the stream and asks the system to put its bytes on the disk.
 bool flushToDisk(FILE* file);
 // Moves from's entry to to in one step; an entry at to (a file, or a link,

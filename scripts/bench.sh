@@ -18,7 +18,8 @@
 #                   --only http_bench -- --benchmark_filter=throttle
 #
 # Programs: base_bench http_bench publish_bench (Google Benchmark);
-# engine_update_bench latency_update_bench instant_start_bench body_rate_bench
+# engine_update_bench latency_update_bench instant_start_bench
+# delta_update_bench body_rate_bench
 # throttle_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,16 @@ while (($#)); do
 done
 
 bash scripts/setup.sh
+# The peers of delta_update_bench: Debian's casync and zsync.
+peers=()
+for p in casync zsync; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || peers+=("$p")
+done
+if ((${#peers[@]})); then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${peers[@]}"
+fi
 if ((${#windows[@]})); then
   bash scripts/build-windows.sh
   only=(engine_update_bench)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
-# Debian, then liblzma, cJSON, OpenSSL's libcrypto and the 7-Zip console
+# Debian, then liblzma, libzstd, cJSON, OpenSSL's libcrypto and the 7-Zip console
 # program built for Windows from Debian's source packages. GoogleTest comes from the source that
 # libgtest-dev ships. The libraries are kept outside the work
 # tree, so that a fresh clone (CI's) builds none of them again:
@@ -34,9 +34,9 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
-libraries=(lzma cjson openssl gtest 7zip)
+libraries=(lzma zstd cjson openssl gtest 7zip)
 if [[ ${1:-} == --link-only ]]; then
-  libraries=(lzma cjson openssl gtest)
+  libraries=(lzma zstd cjson openssl gtest)
   shift
 fi
 arches=("$@")
@@ -78,8 +78,13 @@ EOF
     touch "$apt/lists/updated"
   fi
   # Debian's own patches are not needed for a static library, and a missing
-  # packaging tarball must not stop the build.
-  (cd "$sources" && apt-get "${options[@]}" source --download-only "$1" || true)
+  # packaging tarball must not stop the build. A mirror may lack the newest
+  # version (a security update, say); an older one listed serves as well.
+  local version
+  for version in "" $(apt-cache "${options[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -rV); do
+    (cd "$sources" && apt-get "${options[@]}" source --download-only "$1${version:+=$version}" || true)
+    compgen -G "$sources/$1_*.orig.tar.*" >/dev/null && break
+  done
   compgen -G "$sources/$1_*.orig.tar.*" >/dev/null || {
     echo "setup-windows: no source of $1" >&2
     exit 1
@@ -102,6 +107,19 @@ build_lzma() {
   mkdir -p "$prefix/lib" "$prefix/include"
   cp "$work/xz/build/liblzma.a" "$prefix/lib/"
   cp -r "$work/xz/src/liblzma/api/lzma.h" "$work/xz/src/liblzma/api/lzma" "$prefix/include/"
+}
+
+build_zstd() {
+  local arch=$1 prefix=$2 work=$3
+  unpack libzstd "$work/zstd"
+  cmake -S "$work/zstd/build/cmake" -B "$work/zstd/out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" ${ccache:+-DCMAKE_C_COMPILER_LAUNCHER=ccache} \
+    -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+    -DZSTD_LEGACY_SUPPORT=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF >/dev/null
+  cmake --build "$work/zstd/out" --target libzstd_static -j "$jobs"
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$work/zstd/out/lib/libzstd.a" "$prefix/lib/"
+  cp "$work/zstd/lib/zstd.h" "$work/zstd/lib/zstd_errors.h" "$prefix/include/"
 }
 
 build_cjson() {
@@ -201,6 +219,7 @@ for arch in "${arches[@]}"; do
     [[ -e $stamp ]] && continue
     case $library in
       lzma) fetch_sources xz-utils ;;
+      zstd) fetch_sources libzstd ;;
       cjson | openssl | 7zip) fetch_sources "$library" ;;
     esac
     echo "setup-windows: building $library for $arch"

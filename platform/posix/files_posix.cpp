@@ -96,6 +96,10 @@ FILE* createNewFile(const std::string& path) {
     return file;
 }
 
+bool seekTo(FILE* file, uint64_t offset) {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 bool flushToDisk(FILE* file) {
     return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
 }

@@ -80,6 +80,10 @@ FILE* createNewFile(const std::string& path) {
     return file;
 }
 
+bool seekTo(FILE* file, uint64_t offset) {
+    return ::_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 bool flushToDisk(FILE* file) {
     if (std::fflush(file) != 0) {
         return false;

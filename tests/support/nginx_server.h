@@ -21,6 +21,8 @@ class NginxServer {
     uint16_t port() const { return port_; }
     // "127.0.0.1:PORT"
     std::string hostPort() const;
+    // nginx's access log so far: one line per request, with its status code.
+    std::string accessLog() const { return TempDir::read(dir_.file("access.log")); }
     // What nginx printed when it failed to start, for a test's failure message.
     const std::string& startError() const { return startError_; }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/paths.h"
 #include "engine/channel_config.h"
 #include "engine/channel_signature.h"
+#include "engine/chunk_index.h"
 #include "platform/code_signature.h"
 #include "platform/code_signing.h"
 #include "tools/publish/file_bytes.h"
@@ -117,9 +119,15 @@ bool verifyChannelFolder(const std::string& channelFolder, const std::string& ch
         return false;
     }
     const std::string manifestPlace = channel + "/" + versionId + "/" + manifestName;
-    return verifyOne(channelFolder + "/" + versionId + "/" + manifestName, manifestPlace, publicKey,
-                     now, report) &&
-           valid;
+    const std::string manifestPath = channelFolder + "/" + versionId + "/" + manifestName;
+    valid = verifyOne(manifestPath, manifestPlace, publicKey, now, report) && valid;
+    // Clients check the chunk index like the manifest, where there is one.
+    if (fileExists(manifestPath + kChunkIndexSuffix)) {
+        valid = verifyOne(manifestPath + kChunkIndexSuffix, manifestPlace + kChunkIndexSuffix,
+                          publicKey, now, report) &&
+                valid;
+    }
+    return valid;
 }
 
 bool parseDuration(const std::string& text, int64_t& seconds) {

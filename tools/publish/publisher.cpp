@@ -8,12 +8,15 @@
 #include "base/md5.h"
 #include "base/paths.h"
 #include "base/vfile.h"
+#include "engine/channel_signature.h"
+#include "engine/chunk_index.h"
 #include "engine/manifest.h"
 #include "engine/manifest_writer.h"
 #include "platform/code_signing.h"
 #include "platform/files.h"
 #include "tools/publish/build_tree.h"
 #include "tools/publish/channel_signing.h"
+#include "tools/publish/chunk_writer.h"
 #include "tools/publish/file_bytes.h"
 #include "tools/publish/parallel_tasks.h"
 #include "tools/publish/server_file.h"
@@ -136,6 +139,7 @@ struct ItemJob {
     std::string staging;
     std::string signing;
     std::vector<ServerFileFacts> facts;
+    std::vector<ChunkedItem> chunked;
     std::vector<std::string> errors;
 
     void run(size_t index) {
@@ -153,8 +157,22 @@ struct ItemJob {
             return;
         }
         Transport transport = entry.item.unzip.empty() ? Transport::kPacked : Transport::kAsIs;
-        writeServerFile(source, transport, staging + "/" + entry.item.file, facts[index],
-                        errors[index]);
+        if (writeServerFile(source, transport, staging + "/" + entry.item.file, facts[index],
+                            errors[index]) &&
+            options.chunks && entry.item.unzip != kArchiveUnzip &&
+            facts[index].installedSize >= kLeastChunkedItemBytes) {
+            writeChunks(source, index);
+        }
+    }
+
+    // An archive is deleted once unpacked, so no client holds its chunks.
+    void writeChunks(const std::string& source, size_t index) {
+        ChunkedItem& item = chunked[index];
+        item.chunks.item = planned[index].item.name;
+        if (writeItemChunks(source, options.channelFolder, item, errors[index]) &&
+            item.chunks.size() != facts[index].installedSize) {
+            errors[index] = planned[index].source + " changed while it was published";
+        }
     }
 };
 
@@ -176,6 +194,7 @@ std::vector<size_t> largestFirst(const PublishOptions& options,
 bool writeItemFiles(ItemJob& job, std::string& error) {
     std::vector<size_t> order = largestFirst(job.options, job.planned);
     job.facts.resize(job.planned.size());
+    job.chunked.resize(job.planned.size());
     job.errors.resize(job.planned.size());
     // A failure here shows as soon as a copy is made in the folder.
     std::error_code failure;
@@ -227,12 +246,66 @@ ChannelSigning channelSigningOf(const PublishOptions& options) {
         options.now + options.signaturesLast};
 }
 
-void addTotals(const std::vector<ServerFileFacts>& facts, PublishReport& report) {
-    report.itemCount = facts.size();
-    for (const ServerFileFacts& one : facts) {
+void addTotals(const ItemJob& job, PublishReport& report) {
+    report.itemCount = job.facts.size();
+    for (const ServerFileFacts& one : job.facts) {
         report.installedBytes += one.installedSize;
         report.publishedBytes += one.publishedSize;
     }
+    for (const ChunkedItem& item : job.chunked) {
+        report.newChunks += item.newChunks.size();
+        report.newChunkBytes += item.newStoredBytes;
+    }
+}
+
+// The version's chunk index beside its manifest; false only when writing
+// fails. A version without chunked items has none.
+bool writeChunkIndex(const ItemJob& job, const std::string& path, std::string& error) {
+    std::vector<ItemChunks> index;
+    for (const ChunkedItem& item : job.chunked) {
+        if (!item.chunks.item.empty()) {
+            index.push_back(item.chunks);
+        }
+    }
+    if (index.empty()) {
+        return true;
+    }
+    const std::string text = chunkIndexText(index);
+    if (!writeFileBytes(path, text.data(), text.size())) {
+        error = "cannot write the chunk index " + path;
+        return false;
+    }
+    return true;
+}
+
+// Paths below the channel folder in the order an uploader copies them:
+// chunks, then the version folder, then the configuration and its signature,
+// so that no client sees a version whose parts are not there yet.
+std::vector<std::string> newFilesInUploadOrder(const ItemJob& job, const PublishOptions& options,
+                                               bool signedConfig) {
+    std::vector<std::string> files;
+    for (const ChunkedItem& item : job.chunked) {
+        files.insert(files.end(), item.newChunks.begin(), item.newChunks.end());
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    std::vector<std::string> version;
+    const fs::path folder = options.channelFolder + "/" + options.versionId;
+    std::error_code failure;
+    for (auto entry = fs::recursive_directory_iterator(folder, failure);
+         !failure && entry != fs::recursive_directory_iterator(); entry.increment(failure)) {
+        if (entry->is_regular_file()) {
+            version.push_back(options.versionId + "/" +
+                              entry->path().lexically_relative(folder).generic_string());
+        }
+    }
+    std::sort(version.begin(), version.end());
+    files.insert(files.end(), version.begin(), version.end());
+    files.push_back(kChannelConfigName);
+    if (signedConfig) {
+        files.push_back(std::string(kChannelConfigName) + kSignatureSuffix);
+    }
+    return files;
 }
 
 }  // namespace
@@ -268,7 +341,7 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
         return false;
     }
     const std::string hidden = options.channelFolder + "/." + options.versionId;
-    ItemJob job{options, planned, hidden + ".partial", hidden + ".signing", {}, {}};
+    ItemJob job{options, planned, hidden + ".partial", hidden + ".signing", {}, {}, {}};
     ScratchFolders scratch({job.staging, job.signing});
     if (!makeItemFolders(job.staging, planned, error) || !writeItemFiles(job, error)) {
         return false;
@@ -281,9 +354,15 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
         error = "cannot write the manifest in " + job.staging;
         return false;
     }
+    const std::string indexPath = manifestPath + kChunkIndexSuffix;
+    if (!writeChunkIndex(job, indexPath, error)) {
+        return false;
+    }
     const ChannelSigning signing = channelSigningOf(options);
     if (!options.signingKey.empty() &&
-        !writeChannelSignature(manifestPath, options.versionId, signing, error)) {
+        (!writeChannelSignature(manifestPath, options.versionId, signing, error) ||
+         (fileExists(indexPath) &&
+          !writeChannelSignature(indexPath, options.versionId, signing, error)))) {
         return false;
     }
     fs::rename(job.staging, versionFolder, failure);
@@ -299,6 +378,7 @@ bool publishBuild(const PublishOptions& options, PublishReport& report, std::str
     if (!options.signingKey.empty() && !writeChannelSignature(configPath, "", signing, error)) {
         return false;
     }
-    addTotals(job.facts, report);
+    addTotals(job, report);
+    report.newFiles = newFilesInUploadOrder(job, options, !options.signingKey.empty());
     return true;
 }

@@ -22,6 +22,10 @@ struct PublishOptions {
     int64_t signaturesLast = 30 * 24 * 3600;  // seconds from now until they expire
     LayoutRules rules;                        // rules.manifestName: "s3ver.dat" unless set
     unsigned workers = 1;
+    // Cut the larger items into the channel's chunk store and write the
+    // version's chunk index (engine/chunk_index.h), so that clients fetch
+    // only the chunks they lack.
+    bool chunks = true;
 };
 
 struct PublishReport {
@@ -29,6 +33,11 @@ struct PublishReport {
     size_t itemCount = 0;
     uint64_t installedBytes = 0;  // what clients install
     uint64_t publishedBytes = 0;  // what the server holds for them
+    size_t newChunks = 0;         // chunks the store lacked
+    uint64_t newChunkBytes = 0;   // as stored
+    // Every file the publish added, below the channel folder, in the order
+    // to upload them; config.xml (and its signature) last.
+    std::vector<std::string> newFiles;
 };
 
 // Turns the build folder into version folder channelFolder/versionId (the

@@ -9,6 +9,8 @@
 #include "base/lzma.h"
 #include "base/md5.h"
 #include "engine/channel_config.h"
+#include "engine/chunk_index.h"
+#include "engine/chunk_store.h"
 #include "engine/manifest.h"
 #include "platform/code_signature.h"
 #include "platform/code_signing.h"
@@ -249,6 +251,106 @@ TEST_F(Publisher, RefusesBadVersionIds) {
         EXPECT_FALSE(publish(id)) << id;
     }
     EXPECT_FALSE(fs::exists(dir.file("channel")));
+}
+
+std::string randomText(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+class ChunkedPublisher : public Publisher {
+  protected:
+    ChunkedPublisher() { writeBuild({{"data/big.pak", big}}); }
+
+    std::vector<ItemChunks> readIndex(const std::string& id) {
+        const std::string text = TempDir::read(versionFolder(id) + "/s3ver.dat.chunks");
+        auto index = readChunkIndex(text.data(), text.size());
+        EXPECT_TRUE(index) << "version " << id;
+        return index.value_or(std::vector<ItemChunks>{});
+    }
+
+    // What a client puts together from the store.
+    std::string assembled(const ItemChunks& item) {
+        std::string bytes;
+        for (const ChunkRef& chunk : item.chunks) {
+            const std::string stored =
+                TempDir::read(dir.file("channel/" + chunkStorePath(chunk.name)));
+            std::vector<char> unpacked;
+            EXPECT_TRUE(unpackChunk(stored.data(), stored.size(), chunk, unpacked));
+            bytes.append(unpacked.begin(), unpacked.end());
+        }
+        return bytes;
+    }
+
+    const std::string big = randomText(600000, 1) + std::string(400000, 't');
+};
+
+TEST_F(ChunkedPublisher, CutsLargeItemsIntoTheStoreAndListsWhatItAdded) {
+    ASSERT_TRUE(publish("1")) << error;
+    const std::vector<ItemChunks> index = readIndex("1");
+    ASSERT_EQ(index.size(), 1u) << "small items stay whole only";
+    EXPECT_EQ(index[0].item, "data/big.pak");
+    EXPECT_EQ(assembled(index[0]), big);
+    EXPECT_EQ(report.newChunks, report.newFiles.size() - (readTree(versionFolder("1")).size() + 1));
+    ASSERT_FALSE(report.newFiles.empty());
+    EXPECT_EQ(report.newFiles.front().rfind("chunks/", 0), 0u);
+    EXPECT_EQ(report.newFiles.back(), "config.xml");
+    for (const std::string& path : report.newFiles) {
+        EXPECT_TRUE(fs::is_regular_file(dir.file("channel/" + path))) << path;
+    }
+    // The manifest keeps its form: every item is still there to fetch whole.
+    EXPECT_EQ(readManifest(versionFolder("1") + "/s3ver.dat").size(), kBuild.size() + 1);
+}
+
+TEST_F(ChunkedPublisher, ANewVersionWritesOnlyTheChunksTheStoreLacks) {
+    ASSERT_TRUE(publish("1")) << error;
+    const size_t firstChunks = report.newChunks;
+    std::string changed = big;
+    changed.insert(300000, "a few new bytes in the middle");
+    writeBuild({{"data/big.pak", changed}});
+    options.previousVersionFolder = versionFolder("1");
+    ASSERT_TRUE(publish("2")) << error;
+    EXPECT_GE(report.newChunks, 1u);
+    EXPECT_LE(report.newChunks, 3u) << "of " << firstChunks;
+    EXPECT_EQ(assembled(readIndex("2")[0]), changed);
+    ASSERT_TRUE(publish("3")) << error;
+    EXPECT_EQ(report.newChunks, 0u);
+}
+
+TEST_F(ChunkedPublisher, WithoutChunksThereIsNoIndexAndNoStore) {
+    options.chunks = false;
+    ASSERT_TRUE(publish("1")) << error;
+    EXPECT_FALSE(fs::exists(versionFolder("1") + "/s3ver.dat.chunks"));
+    EXPECT_FALSE(fs::exists(dir.file("channel/chunks")));
+    EXPECT_EQ(report.newFiles.back(), "config.xml");
+}
+
+TEST_F(ChunkedPublisher, TheIndexIsSignedLikeTheManifest) {
+    std::string keyError;
+    ASSERT_TRUE(
+        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), keyError))
+        << keyError;
+    options.signingKey = dir.file("private.pem");
+    options.now = 1800000000;
+    ASSERT_TRUE(publish("1")) << error;
+    EXPECT_EQ(report.newFiles.back(), "config.xml.sig");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(verifyChannelFolder(dir.file("channel"), "channel", "s3ver.dat",
+                                    dir.file("public.pem"), options.now, lines));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2],
+              versionFolder("1") + "/s3ver.dat.chunks: valid signature, serial 1800000000");
+
+    std::string index = TempDir::read(versionFolder("1") + "/s3ver.dat.chunks");
+    index[20] ^= 1;
+    dir.write("channel/1/s3ver.dat.chunks", index);
+    lines.clear();
+    EXPECT_FALSE(verifyChannelFolder(dir.file("channel"), "channel", "s3ver.dat",
+                                     dir.file("public.pem"), options.now, lines));
 }
 
 }  // namespace

@@ -2,10 +2,23 @@
 #include <ctime>
 
 #include "tools/publish/channel_signing.h"
+#include "tools/publish/file_bytes.h"
 #include "tools/publish/parallel_tasks.h"
 #include "tools/publish/publisher.h"
 #include "tools/vela/args.h"
 #include "tools/vela/commands.h"
+
+namespace {
+
+bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return replaceFileBytes(path, text);
+}
+
+}  // namespace
 
 // Turns a build folder into a channel version that the updater and the
 // launcher read.
@@ -21,7 +34,9 @@ int runPublish(const std::vector<std::string>& arguments) {
                                 {"sign-key", true},
                                 {"channel", true},
                                 {"expires", true},
-                                {"loading", true}})) {
+                                {"loading", true},
+                                {"no-chunks", false},
+                                {"new-files", true}})) {
         return usageError("publish", args.error());
     }
     if (args.positional().size() != 2 || !args.has("version")) {
@@ -45,6 +60,7 @@ int runPublish(const std::vector<std::string>& arguments) {
     options.rules.loadingPicture = args.value("loading");
     options.rules.manifestName = args.value("manifest");
     options.workers = coreCount();
+    options.chunks = !args.has("no-chunks");
     PublishReport report;
     std::string error;
     bool published = publishBuild(options, report, error);
@@ -54,9 +70,16 @@ int runPublish(const std::vector<std::string>& arguments) {
     if (!published) {
         return fail("publish", error);
     }
+    if (args.has("new-files") && !writeLines(args.value("new-files"), report.newFiles)) {
+        return fail("publish", "cannot write " + args.value("new-files"));
+    }
     std::printf("published %zu items, %llu bytes (%llu on the server), as version %s of %s\n",
                 report.itemCount, static_cast<unsigned long long>(report.installedBytes),
                 static_cast<unsigned long long>(report.publishedBytes), options.versionId.c_str(),
                 options.channelFolder.c_str());
+    if (options.chunks) {
+        std::printf("%zu new chunks, %llu bytes\n", report.newChunks,
+                    static_cast<unsigned long long>(report.newChunkBytes));
+    }
     return 0;
 }

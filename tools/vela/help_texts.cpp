@@ -99,7 +99,15 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--expires DURATION",
            "how long those signatures hold, e.g. 30d, 12h, 90m or 3600s (default 30d)"},
           {"--loading FILE",
-           "the picture shown while the launcher updates; fetched first (default: none)"}},
+           "the picture shown while the launcher updates; fetched first (default: none)"},
+          {"--no-chunks",
+           "leave the chunk store and the chunk index out; clients then fetch every\n"
+           "      changed file whole (default: files of 128 KiB and more are also cut\n"
+           "      into chunks in CHANNEL_DIR/chunks, which clients fetch only when they lack "
+           "them)"},
+          {"--new-files LIST",
+           "write the paths the publish added, below CHANNEL_DIR, one a line, in the\n"
+           "      order to upload them: chunks, the version folder, config.xml last"}},
          "GLOB and FILE name paths below BUILD_DIR; a GLOB without '/' matches file names\n"
          "at any depth, '*' stays within a folder, '**' crosses folders. The version\n"
          "appears in CHANNEL_DIR/ID whole or not at all, and CHANNEL_DIR/config.xml then\n"
