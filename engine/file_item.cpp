@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "base/paths.h"
-#include "base/text.h"
 
 int32_t decimalValue(const std::string& text) {
     size_t at = 0;
@@ -37,16 +36,22 @@ std::string targetPath(const std::string& localRoot, const FileItem& item) {
     return folder + localFileName(item);
 }
 
+// Read in place: every manifest and record item passes here twice, so the
+// check must not cost a copy and a list of components each time.
 bool leavesLocalFolder(const std::string& value) {
     if (value.find_first_of(":\"") != std::string::npos) {
         return true;
     }
-    std::string components = value;
-    normalizeSeparators(components, true);
-    for (const std::string& component : splitText(components, "/")) {
-        if (component == "..") {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = value.find_first_of("/\\", start);
+        const size_t length = (end == std::string::npos ? value.size() : end) - start;
+        if (value.compare(start, length, "..") == 0) {
             return true;
         }
+        if (end == std::string::npos) {
+            return false;
+        }
+        start = end + 1;
     }
-    return false;
 }
