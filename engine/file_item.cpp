@@ -4,7 +4,7 @@
 
 #include "base/paths.h"
 
-int32_t decimalValue(const std::string& text) {
+int32_t decimalValue(std::string_view text) {
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
         ++at;
