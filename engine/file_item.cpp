@@ -36,22 +36,21 @@ std::string targetPath(const std::string& localRoot, const FileItem& item) {
     return folder + localFileName(item);
 }
 
-// Read in place: every manifest and record item passes here twice, so the
-// check must not cost a copy and a list of components each time.
+// One pass over the characters, without a copy: every manifest and record
+// item passes here twice.
 bool leavesLocalFolder(const std::string& value) {
-    if (value.find_first_of(":\"") != std::string::npos) {
-        return true;
-    }
-    size_t start = 0;
-    for (;;) {
-        const size_t end = value.find_first_of("/\\", start);
-        const size_t length = (end == std::string::npos ? value.size() : end) - start;
-        if (value.compare(start, length, "..") == 0) {
+    size_t componentStart = 0;
+    for (size_t at = 0; at <= value.size(); ++at) {
+        const char c = at < value.size() ? value[at] : '/';
+        if (c == ':' || c == '"') {
             return true;
         }
-        if (end == std::string::npos) {
-            return false;
+        if (c == '/' || c == '\\') {
+            if (value.compare(componentStart, at - componentStart, "..") == 0) {
+                return true;
+            }
+            componentStart = at + 1;
         }
-        start = end + 1;
     }
+    return false;
 }
