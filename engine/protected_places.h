@@ -23,6 +23,10 @@ class ProtectedPlaces {
   private:
     std::string record_;
     std::string recordLock_;
+    std::string fileStates_;
+    std::string serial_;
+    std::string newSerial_;
+    std::string workFolderContents_;
     std::string publisherKey_;  // empty when it lies outside the root
 };
 
