@@ -190,7 +190,11 @@ XmlText::~XmlText() = default;
 
 bool XmlText::parse(const char* text, size_t length) {
     document_->clear();
-    buffer_.assign(text, text + length);
+    // Sized for the terminator up front: growing by it would copy a
+    // manifest of megabytes once more into fresh memory.
+    buffer_.clear();
+    buffer_.reserve(length + 1);
+    buffer_.insert(buffer_.end(), text, text + length);
     buffer_.push_back('\0');
     if (nestsDeeperThan(buffer_.data(), kMaxDepth)) {
         return false;
