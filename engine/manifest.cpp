@@ -99,6 +99,14 @@ bool parseManifest(const char* text, size_t length, VariantSupport variants,
     if (!XmlText::nameIsNoCase(program, "programe")) {
         return true;
     }
+    // Room for every element at once: growing the list step by step would
+    // move tens of thousands of items into fresh memory several times.
+    size_t elements = 0;
+    for (XmlText::Node* element = XmlText::firstChildElement(program); element;
+         element = XmlText::nextSiblingElement(element)) {
+        ++elements;
+    }
+    items.reserve(items.size() + elements);
     for (XmlText::Node* element = XmlText::firstChildElement(program); element;
          element = XmlText::nextSiblingElement(element)) {
         FileItem item;
