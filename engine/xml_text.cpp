@@ -152,14 +152,13 @@ class StructureReader {
             if (quote != '"' && quote != '\'') {
                 return Verdict::kMalformed;
             }
-            ++at_;
-            while (*at_ != quote && *at_ != 0) {
-                ++at_;
-            }
-            if (*at_ != quote) {
+            // Values are most of a manifest's bytes: the library's search
+            // finds the closing quote, or the end of the text, fastest.
+            const char* close = std::strchr(reinterpret_cast<const char*>(at_ + 1), quote);
+            if (!close) {
                 return Verdict::kMalformed;
             }
-            ++at_;
+            at_ = reinterpret_cast<const unsigned char*>(close) + 1;
             skipWhile(Tables::lookup_whitespace);
         }
         if (*at_ == '>') {
