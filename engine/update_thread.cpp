@@ -361,10 +361,10 @@ bool UpdateThread::fetchManifest() {
 // not trusted with anything.
 bool UpdateThread::sparesProtectedPlaces(const Run& run) {
     for (const FileItem& item : remoteItems_) {
-        const std::string place = comparablePath(item.path + "/" + localFileName(item));
+        const std::string place = item.path + "/" + localFileName(item);
         if (const char* reason = run.places.reasonFor(place)) {
-            log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(), place.c_str(),
-                reason);
+            log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(),
+                comparablePath(place).c_str(), reason);
             run.reporter.fail(user_text::kNotAManifest, kNotAManifest);
             return false;
         }
