@@ -232,11 +232,20 @@ bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recor
 
 void UpdateThread::work(const std::string& recordPath) {
     remoteItems_.clear();
-    if (!fetchManifest()) {
+    // The record does not depend on the manifest and takes about as long to
+    // read as the manifest takes to fetch and parse, so another core reads
+    // it in the meantime.
+    std::vector<FileItem> localItems;
+    std::thread recordReader([&] { localItems = readLocalRecord(recordPath); });
+    const bool fetched = fetchManifest();
+    if (fetched) {
+        fileStates_ = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
+    }
+    recordReader.join();
+    if (!fetched) {
         return;
     }
-    localItems_ = readLocalRecord(recordPath);
-    fileStates_ = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
+    localItems_ = std::move(localItems);
     localIndex_.clear();
     for (size_t i = 0; i < localItems_.size(); ++i) {
         localIndex_.emplace(localItems_[i].name, i);
