@@ -1,5 +1,7 @@
 #include "base/encrypt_client.h"
 
+#include <algorithm>
+
 namespace {
 
 // Every record scrambled so far depends on these seeds and recurrences:
@@ -44,9 +46,20 @@ void CEncryptClient::scramble(Direction direction, void* buffer, size_t length, 
     Position& position = direction == kSend ? send_ : receive_;
     Position at = position;
     auto* bytes = static_cast<uint8_t*>(buffer);
-    for (size_t k = 0; k < length; ++k) {
-        bytes[k] ^= firstTable_[at.first] ^ secondTable_[at.second];
-        if (++at.first == 0) {
+    // A run of up to 256 bytes shares one byte of the second table, so each
+    // run is a plain XOR with a stretch of the first: a record of megabytes
+    // then costs about one operation per block of bytes instead of several
+    // per byte.
+    for (size_t k = 0; k < length;) {
+        const size_t run = std::min(length - k, kTableSize - at.first);
+        const uint8_t second = secondTable_[at.second];
+        const uint8_t* first = firstTable_ + at.first;
+        for (size_t i = 0; i < run; ++i) {
+            bytes[k + i] ^= first[i] ^ second;
+        }
+        k += run;
+        at.first = static_cast<uint8_t>(at.first + run);
+        if (at.first == 0) {
             ++at.second;
         }
     }

@@ -3,9 +3,8 @@
 #include <cctype>
 
 #include "base/paths.h"
-#include "base/text.h"
 
-int32_t decimalValue(const std::string& text) {
+int32_t decimalValue(std::string_view text) {
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
         ++at;
@@ -37,15 +36,20 @@ std::string targetPath(const std::string& localRoot, const FileItem& item) {
     return folder + localFileName(item);
 }
 
+// One pass over the characters, without a copy: every manifest and record
+// item passes here twice.
 bool leavesLocalFolder(const std::string& value) {
-    if (value.find_first_of(":\"") != std::string::npos) {
-        return true;
-    }
-    std::string components = value;
-    normalizeSeparators(components, true);
-    for (const std::string& component : splitText(components, "/")) {
-        if (component == "..") {
+    size_t componentStart = 0;
+    for (size_t at = 0; at <= value.size(); ++at) {
+        const char c = at < value.size() ? value[at] : '/';
+        if (c == ':' || c == '"') {
             return true;
+        }
+        if (c == '/' || c == '\\') {
+            if (value.compare(componentStart, at - componentStart, "..") == 0) {
+                return true;
+            }
+            componentStart = at + 1;
         }
     }
     return false;

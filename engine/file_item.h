@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One file of a version: an entry of a version manifest or of the local
 // version record, and the unit of fetching and installing.
@@ -26,7 +27,7 @@ inline constexpr const char kLoadingPictureName[] = "loading_jpg";
 // Decimal text read the way the C library's atoi reads it: leading blanks and
 // a sign allowed, reading stops at the first other character, no digits give
 // 0. Values beyond 32 bits keep their low 32 bits.
-int32_t decimalValue(const std::string& text);
+int32_t decimalValue(std::string_view text);
 
 // The file name of the item on disk: the last component of its file value.
 std::string localFileName(const FileItem& item);

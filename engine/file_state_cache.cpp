@@ -116,6 +116,9 @@ FileStateCache FileStateCache::parse(std::string_view bytes, const std::string& 
     }
     FileStateCache cache(canonicalRoot);
     std::string_view entries = bytes.substr(head.size(), lastLine - head.size());
+    // The table is made once at its final size. Anyone can write a digest,
+    // so the count is believed only as far as the lines could hold it.
+    cache.entries_.reserve(std::min(count, entries.size() / (kMd5Digits + 1)));
     while (!entries.empty()) {
         const size_t newline = entries.find('\n');
         if (!cache.parseEntry(entries.substr(0, newline))) {

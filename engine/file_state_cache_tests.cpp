@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/md5.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -128,6 +129,19 @@ TEST(FileStateCache, ADamagedOrForeignCacheVouchesForNothing) {
         std::string damaged = text;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
         EXPECT_EQ(FileStateCache::parse(damaged, kRoot, kLookedAt).entries(), 0u);
+    }
+}
+
+// The digest proves no more than that the text is whole: anyone can write
+// one, so a count far beyond the lines must not be believed for sizing.
+TEST(FileStateCache, ACountBeyondItsLinesVouchesForNothing) {
+    const std::string text = cacheText(factsOfAFile());
+    const std::string entries = text.substr(0, text.rfind("end "));
+    for (const char* count : {"3", "1000000000", "18446744073709551615"}) {
+        SCOPED_TRACE(count);
+        const std::string claimed =
+            entries + "end " + count + " " + md5OfData(entries.data(), entries.size()) + "\n";
+        EXPECT_EQ(FileStateCache::parse(claimed, kRoot, kLookedAt).entries(), 0u);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/protected_places.h"
 
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -32,22 +33,24 @@ std::string keyBelowRoot(const std::string& localRoot, const std::string& key) {
 
 }  // namespace
 
+// Built in one pass over the characters: every item of a manifest is
+// spelled this way twice before a run decides anything.
 std::string comparablePath(const std::string& path) {
-    std::string unified = path;
-    for (char& c : unified) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
     std::string result;
-    for (const std::string& component : splitText(unified, "/")) {
-        if (component.empty() || component == ".") {
+    result.reserve(path.size());
+    size_t componentStart = 0;
+    for (size_t at = 0; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/' && path[at] != '\\') {
             continue;
         }
-        if (!result.empty()) {
-            result += '/';
+        const std::string_view component(path.data() + componentStart, at - componentStart);
+        if (!component.empty() && component != ".") {
+            if (!result.empty()) {
+                result += '/';
+            }
+            result += component;
         }
-        result += component;
+        componentStart = at + 1;
     }
     toLowerInPlace(result);
     return result;
@@ -58,6 +61,10 @@ ProtectedPlaces::ProtectedPlaces(const std::string& localRoot, const std::string
     : record_(comparablePath(versionFile)),
       recordLock_(record_ + ".lock"),
       installedIndex_(record_ + kChunkIndexSuffix),
+      fileStates_(record_ + FileStateCache::kSuffix),
+      serial_(comparablePath(kAcceptedSerialFile)),
+      newSerial_(serial_ + ".new"),
+      workFolderContents_(std::string(kWorkFolder) + "/"),
       publisherKey_(keyBelowRoot(localRoot, publisherKey)) {}
 
 const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
@@ -78,17 +85,16 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     if (path == recordLock_) {
         return "the local record's lock";
     }
-    if (path == record_ + FileStateCache::kSuffix) {
+    if (path == fileStates_) {
         return "the file-state cache";
     }
     if (path == installedIndex_) {
         return "the chunk index of the installed files";
     }
-    const std::string serial = comparablePath(kAcceptedSerialFile);
-    if (path == serial || path == serial + ".new") {
+    if (path == serial_ || path == newSerial_) {
         return "the accepted channel serial";
     }
-    if (path == kWorkFolder || startsWith(path, std::string(kWorkFolder) + "/")) {
+    if (path == kWorkFolder || startsWith(path, workFolderContents_)) {
         return "the engine's working folder";
     }
     if (startsWith(name, ReplacingFile::kTemporaryPrefix)) {

@@ -25,6 +25,10 @@ class ProtectedPlaces {
     std::string record_;
     std::string recordLock_;
     std::string installedIndex_;
+    std::string fileStates_;
+    std::string serial_;
+    std::string newSerial_;
+    std::string workFolderContents_;
     std::string publisherKey_;  // empty when it lies outside the root
 };
 

@@ -240,11 +240,20 @@ bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recor
 
 void UpdateThread::work(const std::string& recordPath) {
     remoteItems_.clear();
-    if (!fetchManifest()) {
+    // The record does not depend on the manifest and takes about as long to
+    // read as the manifest takes to fetch and parse, so another core reads
+    // it in the meantime.
+    std::vector<FileItem> localItems;
+    std::thread recordReader([&] { localItems = readLocalRecord(recordPath); });
+    const bool fetched = fetchManifest();
+    if (fetched) {
+        fileStates_ = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
+    }
+    recordReader.join();
+    if (!fetched) {
         return;
     }
-    localItems_ = readLocalRecord(recordPath);
-    fileStates_ = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
+    localItems_ = std::move(localItems);
     localIndex_.clear();
     for (size_t i = 0; i < localItems_.size(); ++i) {
         localIndex_.emplace(localItems_[i].name, i);
@@ -370,10 +379,10 @@ bool UpdateThread::fetchManifest() {
 // not trusted with anything.
 bool UpdateThread::sparesProtectedPlaces(const Run& run) {
     for (const FileItem& item : remoteItems_) {
-        const std::string place = comparablePath(item.path + "/" + localFileName(item));
+        const std::string place = item.path + "/" + localFileName(item);
         if (const char* reason = run.places.reasonFor(place)) {
-            log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(), place.c_str(),
-                reason);
+            log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(),
+                comparablePath(place).c_str(), reason);
             run.reporter.fail(user_text::kNotAManifest, kNotAManifest);
             return false;
         }

@@ -152,14 +152,13 @@ class StructureReader {
             if (quote != '"' && quote != '\'') {
                 return Verdict::kMalformed;
             }
-            ++at_;
-            while (*at_ != quote && *at_ != 0) {
-                ++at_;
-            }
-            if (*at_ != quote) {
+            // Values are most of a manifest's bytes: the library's search
+            // finds the closing quote, or the end of the text, fastest.
+            const char* close = std::strchr(reinterpret_cast<const char*>(at_ + 1), quote);
+            if (!close) {
                 return Verdict::kMalformed;
             }
-            ++at_;
+            at_ = reinterpret_cast<const unsigned char*>(close) + 1;
             skipWhile(Tables::lookup_whitespace);
         }
         if (*at_ == '>') {
@@ -190,7 +189,11 @@ XmlText::~XmlText() = default;
 
 bool XmlText::parse(const char* text, size_t length) {
     document_->clear();
-    buffer_.assign(text, text + length);
+    // Sized for the terminator up front: growing by it would copy a
+    // manifest of megabytes once more into fresh memory.
+    buffer_.clear();
+    buffer_.reserve(length + 1);
+    buffer_.insert(buffer_.end(), text, text + length);
     buffer_.push_back('\0');
     if (nestsDeeperThan(buffer_.data(), kMaxDepth)) {
         return false;
