@@ -382,6 +382,19 @@ TEST_F(UpdaterRun, AFolderNamedInChineseWithBlanksIsUpdatedAndItsUpdaterReplaced
     EXPECT_EQ(clientArguments(), testingWindowsBuild() ? "two words\n" : "two\nwords\n");
 }
 
+// Letters the system's code page lacks (Wine's default one has no Chinese)
+// still name the folder of the settings, the files and the client.
+TEST_F(UpdaterRun, AFolderNamedInChineseIsUpdatedWhateverTheCodePage) {
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+    moveInto("岚烬 游戏");
+
+    const Outcome outcome = run({"ID=7"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    expectInstalled();
+    EXPECT_EQ(clientArguments(), "ID=7\n");
+}
+
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
     // A copy of the signed client delivered as the replacement updater.
     version_.add("updater", "VelaUpdateNew.exe", "",
