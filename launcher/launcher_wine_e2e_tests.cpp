@@ -86,6 +86,15 @@ class WineLauncher : public LauncherOnScreen {
         return window;
     }
 
+    // The Linux vela tool, waited for; what it said.
+    static std::string vela(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {VELA_TOOL_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess child(command);
+        child.wait(60000);
+        return child.output() + child.errors();
+    }
+
     std::unique_ptr<ChildProcess> windowManager_;
     std::unique_ptr<ChildProcess> compositor_;
 };
@@ -182,18 +191,20 @@ class WineLauncherDownload : public WineLauncher {
         }
         const std::string keys = home_.file("keys");
         ASSERT_TRUE(platform::createDirectory(keys));
-        run({VELA_TOOL_BINARY, "keygen", keys + "/private.pem", keys + "/public.pem"});
+        vela({"keygen", keys + "/private.pem", keys + "/public.pem"});
         home_.write("build/VelaInstall.exe", TempDir::read(programFile(VELA_DEMO_INSTALLER)));
         for (int i = 0; i < kPackFiles; ++i) {
             home_.write("build/data/pack" + std::to_string(i) + ".bin",
                         std::string(512 * 1024, static_cast<char>('a' + i)));
         }
-        run({VELA_TOOL_BINARY, "sign", "--key", keys + "/private.pem",
-             home_.file("build/VelaInstall.exe")});
-        run({VELA_TOOL_BINARY, "publish", home_.file("build"),
-             home_.file("server/vela/velafullclientorbis"), "--version", "1", "--manifest",
-             "fullclientver.dat", "--store", "*.bin", "--sign", "VelaInstall.exe", "--sign-key",
-             keys + "/private.pem"});
+        vela({"sign", "--key", keys + "/private.pem", home_.file("build/VelaInstall.exe")});
+        const std::string said =
+            vela({"publish", home_.file("build"), home_.file("server/vela/velafullclientorbis"),
+                  "--version", "1", "--manifest", "fullclientver.dat", "--store", "*.bin", "--sign",
+                  "VelaInstall.exe", "--sign-key", keys + "/private.pem"});
+        ASSERT_TRUE(
+            platform::fileSizeOf(home_.file("server/vela/velafullclientorbis/1/fullclientver.dat")))
+            << said;
         nginx_ = std::make_unique<NginxServer>(home_.file("server"));
         ASSERT_TRUE(nginx_->ok()) << nginx_->startError();
         ASSERT_TRUE(platform::createDirectory(home_.file("games")));
@@ -207,7 +218,7 @@ class WineLauncherDownload : public WineLauncher {
 TEST_F(WineLauncherDownload, TicksTheAgreementDownloadsAndStartsTheSignedInstaller) {
     ChildProcess launcher(
         wineLauncher({"VELA_CONTENT_SERVER_HOST=127.0.0.1:" + std::to_string(nginx_->port()),
-                      "VELA_PUBLISHER_KEY=" + home_.file("keys/public.pem")}));
+                      "VELA_PUBLISHER_KEY=" + windowsPath(home_.file("keys/public.pem"))}));
     const std::string window = drawnWindow(launcher);
     ASSERT_FALSE(window.empty());
     const Geometry at = geometryOf(window);
