@@ -64,7 +64,7 @@ bool makeParentDirs(const std::string& filePath) {
 }
 
 bool fileExists(const std::string& path) {
-    FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+    FILE* file = platform::openFile(path, "rb");
     if (!file) {
         return false;
     }

@@ -42,12 +42,11 @@ bool VFile::open(const std::string& path, uint32_t mode) {
 }
 
 bool VFile::openWith(const char* stdioMode, bool createWhenMissing) {
-    const std::string native = platform::nativePath(path_);
-    handle = std::fopen(native.c_str(), stdioMode);
+    handle = platform::openFile(path_, stdioMode);
     if (!handle && createWhenMissing) {
-        if (FILE* created = std::fopen(native.c_str(), "wb+")) {
+        if (FILE* created = platform::openFile(path_, "wb+")) {
             std::fclose(created);
-            handle = std::fopen(native.c_str(), stdioMode);
+            handle = platform::openFile(path_, stdioMode);
         }
     }
     return handle != nullptr;

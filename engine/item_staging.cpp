@@ -176,7 +176,7 @@ bool ItemStaging::continueLeftover() {
         return false;
     }
     const std::string& appended = packed() ? bodyPath_ : contentsPath_;
-    File file(std::fopen(platform::nativePath(appended).c_str(), "ab"));
+    File file(platform::openFile(appended, "ab"));
     if (!file) {
         return failedFile(appended);
     }

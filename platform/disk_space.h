@@ -20,4 +20,9 @@ std::optional<uint64_t> writableDiskBytes(const std::string& folder);
 // unknown.
 std::string homeFolder();
 
+// Where a client goes when the person has chosen no folder: "Games/" in the
+// home folder on POSIX systems; on Windows the root of the first drive from
+// D: to Z: ("E:\"), else "C:\". Made only when the download starts.
+std::string defaultInstallFolder();
+
 }  // namespace platform

@@ -25,6 +25,9 @@ bool makeRunnableIfProgram(const std::string& path);
 enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
 EntryKind entryKind(const std::string& path);
 
+// std::fopen of path: on Windows through the wide call, so that any name
+// opens whatever the system's code page.
+FILE* openFile(const std::string& path, const char* mode);
 // A new file opened for writing, created only when nothing (not even a link)
 // stands at path yet; null otherwise.
 FILE* createNewFile(const std::string& path);

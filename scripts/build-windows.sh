@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build (scripts/setup-windows.sh) and builds both
 # Windows targets: build-windows/x86_64/bin/ and build-windows/i686/bin/ hold
-# VelaUpdate.exe and vela.exe.
+# VelaUpdate.exe, vela.exe and VelaLauncher.exe, with 7-zip/7z.exe beside them.
 #   scripts/build-windows.sh [--test]
 # --test also builds the test programs of the x86_64 target and runs them
 # under Wine (scripts/wine-run.sh); the i686 build is linked, not run, since
@@ -36,7 +36,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-programs=(VelaUpdate vela)
+programs=(VelaUpdate vela VelaLauncher)
 arches=(x86_64 i686)
 for i in "${!arches[@]}"; do
   arch=${arches[i]}
@@ -53,20 +53,25 @@ if ((test)); then
   build=build-windows/x86_64
   # tests/windows_tests.txt: a program per line, then an optional filter; a
   # "linux/" program is the Linux build's, run against the Windows programs.
+  # NAME=VALUE words before the program set its environment (such as the
+  # Wine locale).
   mapfile -t lines < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tests/windows_tests.txt)
   windows=() linux=()
   for line in "${lines[@]}"; do
-    program=${line%% *}
+    read -r -a words <<<"$line"
+    for program in "${words[@]}"; do [[ $program == *=* ]] || break; done
     if [[ $program == linux/* ]]; then linux+=("${program#linux/}"); else windows+=("$program"); fi
   done
-  cmake --build "$build" --target "${windows[@]}" vela_test_client
+  # The demo installer is the full client's installer of the launcher's run.
+  cmake --build "$build" --target $(printf '%s\n' "${windows[@]}" | sort -u) vela_test_client \
+    demo_installer
   # The Linux side comes from VELA_LINUX_BUILD (build/ unless set), so a run
   # after scripts/test.sh reuses that build.
   linux_build=${VELA_LINUX_BUILD:-build}
   if ((${#linux[@]})); then
     [[ -f $linux_build/build.ninja ]] ||
       cmake -S . -B "$linux_build" -G Ninja -DVELA_WERROR=$werror "${launcher[@]}" >/dev/null
-    cmake --build "$linux_build" --target "${linux[@]}"
+    cmake --build "$linux_build" --target $(printf '%s\n' "${linux[@]}" | sort -u)
   fi
   failed=0 passed_cases=0 failed_cases=0
   report=$(mktemp)
@@ -80,12 +85,15 @@ if ((test)); then
   }
   failed_count() { grep -c '^\[  FAILED  \] [^0-9]' "$report" || true; }
   for line in "${lines[@]}"; do
-    read -r program filter <<<"$line"
-    echo "build-windows: $program under Wine"
+    read -r -a words <<<"$line"
+    environment=()
+    while [[ ${words[0]} == *=* ]]; do environment+=("${words[0]}"); words=("${words[@]:1}"); done
+    program=${words[0]} filter=${words[1]:-}
+    echo "build-windows: $program under Wine ${environment[*]}"
     if [[ $program == linux/* ]]; then
-      run=(env VELA_WINDOWS_BUILD="$PWD/$build" "$linux_build/tests/${program#linux/}")
+      run=(env "${environment[@]}" VELA_WINDOWS_BUILD="$PWD/$build" "$linux_build/tests/${program#linux/}")
     else
-      run=(bash scripts/wine-run.sh "$build/tests/$program.exe")
+      run=(env "${environment[@]}" bash scripts/wine-run.sh "$build/tests/$program.exe")
     fi
     "${run[@]}" --gtest_brief=1 ${filter:+"--gtest_filter=$filter"} | tee "$report" || failed=1
     passed_cases=$((passed_cases + $(passed_count)))

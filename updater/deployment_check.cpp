@@ -1,13 +1,11 @@
 #include "updater/deployment_check.h"
 
-#include <filesystem>
-
+#include "platform/files.h"
 #include "platform/publisher_key.h"
 
 std::string deploymentProblem(const std::string& iniPath, const DeploymentSettings& settings) {
     if (settings.contentServerHost.empty()) {
-        std::error_code error;
-        if (!std::filesystem::exists(iniPath, error)) {
+        if (platform::entryKind(iniPath) == platform::EntryKind::kMissing) {
             return "no settings file " + iniPath +
                    " (it names content_server_host and publisher_key; see VelaUpdate.exe --help)";
         }

@@ -21,12 +21,11 @@ bool moveInDeliveredUpdater(const std::string& delivered, const std::string& upd
     const std::string own = updaterFolder + kOwnProgramName;
     const std::string script = updaterFolder + kUpdateScriptName;
     {
-        std::unique_ptr<FILE, FileClose> file(
-            std::fopen(platform::nativePath(script).c_str(), "wb"));
+        std::unique_ptr<FILE, FileClose> file(platform::openFile(script, "wb"));
         if (file) {
-            const std::string text =
+            const std::string text = platform::commandScriptBytes(
                 buildUpdateScript(platform::nativePath(own), platform::nativePath(delivered),
-                                  platform::nativePath(script));
+                                  platform::nativePath(script)));
             std::fwrite(text.data(), 1, text.size(), file.get());
         }
     }

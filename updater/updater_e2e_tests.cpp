@@ -382,6 +382,21 @@ TEST_F(UpdaterRun, AFolderNamedInChineseWithBlanksIsUpdatedAndItsUpdaterReplaced
     EXPECT_EQ(clientArguments(), testingWindowsBuild() ? "two words\n" : "two\nwords\n");
 }
 
+// Letters the system's code page lacks (Wine's default one has no Chinese)
+// still name the folder of the settings, the files and the client.
+TEST_F(UpdaterRun, AFolderNamedInChineseIsUpdatedWhateverTheCodePage) {
+    ScriptedServer server(wholeRun());
+    useServer(server.hostPort());
+    moveInto("岚烬 游戏");
+
+    // The stand-in client itself finds its folder through the code page,
+    // so only the updater's word tells that the client started.
+    const Outcome outcome = run({"ID=7"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    expectInstalled();
+    EXPECT_NE(outcome.errors.find("VelaClient.exe started\n"), std::string::npos) << outcome.errors;
+}
+
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {
     // A copy of the signed client delivered as the replacement updater.
     version_.add("updater", "VelaUpdateNew.exe", "",

@@ -64,14 +64,17 @@ class FakeWidgets : public platform::FolderWidgets {
 // The download's real parts over a system that only writes down.
 class DownloadParts : public MainWindowParts {
   public:
-    DownloadParts(SystemLog& log, std::string home) : log_(log), widgets_(log), home_(home) {}
+    // defaultFolder: what the system offers when no folder is stored.
+    DownloadParts(SystemLog& log, std::string defaultFolder)
+        : log_(log), widgets_(log), defaultFolder_(std::move(defaultFolder)) {}
 
     std::unique_ptr<CompanionWindow> createPageWindow(CVelaLauncherDlg&) override {
         return nullptr;
     }
     std::unique_ptr<InstallPathBox> createInstallPathBox(CVelaLauncherDlg& window) override {
         return CInstallPathDlg::create(
-            window, {widgets_, [this](const std::string&) { return log_.freeBytes; }, home_});
+            window,
+            {widgets_, [this](const std::string&) { return log_.freeBytes; }, defaultFolder_});
     }
     std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg&) override { return nullptr; }
     std::unique_ptr<SettingsDialog> createSettingsDialog(CVelaLauncherDlg&) override {
@@ -102,7 +105,7 @@ class DownloadParts : public MainWindowParts {
   private:
     SystemLog& log_;
     FakeWidgets widgets_;
-    std::string home_;
+    std::string defaultFolder_;
 };
 
 class DownloadTest : public ::testing::Test {
@@ -170,7 +173,7 @@ class DownloadTest : public ::testing::Test {
     SkinImages images{&placeholderPicture};
     FakeSkinDesktop desktop;
     SystemLog system;
-    DownloadParts parts{system, home.path()};
+    DownloadParts parts{system, home.path() + "/Games/"};
     std::vector<std::string> events;
     std::unique_ptr<CVelaLauncherDlg> window;
 };

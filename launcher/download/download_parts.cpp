@@ -8,8 +8,9 @@
 #include "platform/code_signature.h"
 #include "platform/disk_space.h"
 
-std::unique_ptr<DownloadController> createSystemDownloadController(
-    CVelaLauncherDlg& window, const std::string& publisherKey, const SpeedLimitSetting& limit) {
+std::unique_ptr<DownloadController> createSystemDownloadController(CVelaLauncherDlg& window,
+                                                                   const std::string& publisherKey,
+                                                                   const SpeedLimitSetting& limit) {
     const std::string clientSubfolder = window.context().edition.clientSubfolder;
     return std::make_unique<CDownloadController>(
         window, DownloadServices{
@@ -33,6 +34,6 @@ std::unique_ptr<InstallPathBox> createSystemInstallPathBox(CVelaLauncherDlg& win
     if (!widgets) {
         return nullptr;
     }
-    return CInstallPathDlg::create(window,
-                                   {*widgets, &platform::freeDiskBytes, platform::homeFolder()});
+    return CInstallPathDlg::create(
+        window, {*widgets, &platform::freeDiskBytes, platform::defaultInstallFolder()});
 }

@@ -20,15 +20,8 @@ std::string shownInstallFolder(const std::string& installDir) {
     return shown;
 }
 
-std::string initialInstallFolder(const std::string& stored, const std::string& homeFolder) {
-    if (!stored.empty()) {
-        return stored;
-    }
-    std::string home = homeFolder;
-    if (home.empty() || home.back() != '/') {
-        home += '/';
-    }
-    return home + "Games/";
+std::string initialInstallFolder(const std::string& stored, const std::string& defaultFolder) {
+    return stored.empty() ? defaultFolder : stored;
 }
 
 std::string freeSpaceText(std::optional<uint64_t> freeBytes) {

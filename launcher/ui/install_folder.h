@@ -17,9 +17,8 @@ std::string installFolderFor(const std::string& picked, const std::string& clien
 // The folder as the box shows it: doubled separators collapsed, '/' kept.
 std::string shownInstallFolder(const std::string& installDir);
 
-// The folder to offer when none is stored: "Games/" in the home folder
-// (made when the download starts).
-std::string initialInstallFolder(const std::string& stored, const std::string& homeFolder);
+// The folder to offer: the stored one, else the system's default.
+std::string initialInstallFolder(const std::string& stored, const std::string& defaultFolder);
 
 // "%.2fGB" of the free bytes, scaled in 32-bit float; an unknown free space
 // (nothing) shows as the largest count, 17179869184.00GB.

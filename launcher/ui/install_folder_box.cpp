@@ -3,6 +3,7 @@
 #include "launcher/app/string_table.h"
 #include "launcher/ui/install_folder.h"
 #include "launcher/ui/main_window_layout.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -36,14 +37,15 @@ CInstallPathDlg::CInstallPathDlg(CVelaLauncherDlg& window, InstallFolderContext 
     : window_(window), context_(std::move(context)), field_(std::move(field)) {}
 
 std::string CInstallPathDlg::initialFolder(const std::string& stored) {
-    const std::string folder = initialInstallFolder(stored, context_.homeFolder);
+    const std::string folder = initialInstallFolder(stored, context_.defaultFolder);
     field_->setText(folder);
     return folder;
 }
 
 void CInstallPathDlg::setInstallFolder(const std::string& folder) {
     window_.installDir = installFolderFor(folder, window_.context().edition.clientSubfolder);
-    field_->setText(shownInstallFolder(window_.installDir));
+    // In the system's own separators: '\' on Windows.
+    field_->setText(platform::nativePath(shownInstallFolder(window_.installDir)));
     showFreeSpace(freeSpaceText(context_.freeBytes(window_.installDir)));
 }
 

@@ -15,8 +15,8 @@ struct InstallFolderContext {
     platform::FolderWidgets& widgets;
     // Free bytes of the disk that holds, or would hold, a folder.
     std::function<std::optional<uint64_t>(const std::string& folder)> freeBytes;
-    // Where "Games/" is offered when no folder is stored.
-    std::string homeFolder;
+    // Offered when no folder is stored.
+    std::string defaultFolder;
 };
 
 // The install-path box: the folder the client goes into, shown in a

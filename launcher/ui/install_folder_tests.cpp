@@ -37,10 +37,10 @@ TEST(InstallFolder, PickedFolderGetsTheClientSubfolder) {
     }
 }
 
-TEST(InstallFolder, GamesInTheHomeFolderWhenNoneIsStored) {
-    EXPECT_EQ(initialInstallFolder("", "/home/a"), "/home/a/Games/");
-    EXPECT_EQ(initialInstallFolder("", "/"), "/Games/");
-    EXPECT_EQ(initialInstallFolder("/srv/x/velaorbis/vela/", "/home/a"), "/srv/x/velaorbis/vela/");
+TEST(InstallFolder, TheStoredFolderWinsOverTheDefault) {
+    EXPECT_EQ(initialInstallFolder("", "/home/a/Games/"), "/home/a/Games/");
+    EXPECT_EQ(initialInstallFolder("/srv/x/velaorbis/vela/", "/home/a/Games/"),
+              "/srv/x/velaorbis/vela/");
 }
 
 struct FreeRow {

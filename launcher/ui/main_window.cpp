@@ -37,7 +37,7 @@ constexpr TimerRow kTimers[] = {
 };
 
 bool canOpenForReading(const std::string& path) {
-    FILE* file = std::fopen(platform::nativePath(path).c_str(), "rb");
+    FILE* file = platform::openFile(path, "rb");
     if (!file) {
         return false;
     }

@@ -56,4 +56,12 @@ std::string homeFolder() {
     return home;
 }
 
+std::string defaultInstallFolder() {
+    std::string home = homeFolder();
+    if (home.empty() || home.back() != '/') {
+        home += '/';
+    }
+    return home + "Games/";
+}
+
 }  // namespace platform

@@ -50,4 +50,9 @@ TEST(DiskSpace, TheHomeFolderHasNoSeparatorAtItsEnd) {
     EXPECT_TRUE(home == "/" || home.back() != '/');
 }
 
+TEST(DiskSpace, ClientsGoToGamesInTheHomeFolderByDefault) {
+    const std::string home = platform::homeFolder();
+    EXPECT_EQ(platform::defaultInstallFolder(), (home == "/" ? "" : home) + "/Games/");
+}
+
 }  // namespace

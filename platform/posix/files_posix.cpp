@@ -31,6 +31,10 @@ bool isDirectory(const std::string& path) {
     return ::stat(nativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+FILE* openFile(const std::string& path, const char* mode) {
+    return std::fopen(nativePath(path).c_str(), mode);
+}
+
 bool createDirectory(const std::string& path) {
     return ::mkdir(nativePath(path).c_str(), 0755) == 0;
 }

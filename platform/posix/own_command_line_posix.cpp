@@ -7,4 +7,8 @@ std::optional<std::string> ownCommandLine() {
     return std::nullopt;
 }
 
+std::vector<std::string> ownArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace platform

@@ -49,8 +49,38 @@ target_link_libraries(vela_platform_headless PUBLIC vela_base vela_platform_pict
 add_library(vela_platform_win32 STATIC win32/open_url_shell.cpp win32/win32_desktop.cpp)
 target_link_libraries(vela_platform_win32 PUBLIC vela_base vela_platform_picture shlwapi)
 
+# The launcher's own needs, as on Linux: its settings in the registry, the
+# Run entry, disk space and the line to a running instance; texts and
+# picture parts drawn with GDI+.
+add_library(vela_platform_launcher STATIC
+  win32/autostart_registry.cpp
+  win32/disk_space_win32.cpp
+  win32/instance_raise_win32.cpp
+  win32/registry_key.cpp
+  win32/settings_store_registry.cpp
+)
+target_link_libraries(vela_platform_launcher PUBLIC vela_base vela_platform advapi32 shell32)
+
+add_library(vela_platform_drawing STATIC win32/picture_drawing_gdiplus.cpp)
+target_link_libraries(vela_platform_drawing PUBLIC vela_platform_picture)
+
+# The launcher's windows beside its skin: the pages in the system's browser
+# control, the settings dialog, exit prompt and tray icon, the install
+# folder's field and the folder browser.
+add_library(vela_platform_win32_launcher STATIC
+  win32/browser_site.cpp
+  win32/control_windows_win32.cpp
+  win32/folder_widgets_win32.cpp
+  win32/form_window.cpp
+  win32/page_window_browser.cpp
+  win32/script_dispatch.cpp
+  win32/tray_win32.cpp
+)
+target_link_libraries(vela_platform_win32_launcher PUBLIC vela_platform_win32 vela_platform_launcher
+                      comctl32 ole32 oleaut32 uuid shell32)
+
 # The Windows backends' own cases; everything else about them is tested by
 # the portable test programs (see tests/windows_tests.txt).
 vela_add_tests(platform_win32_tests
   SOURCES win32/win32_backends_tests.cpp command_line_tests.cpp
-  LIBS vela_platform vela_test_support)
+  LIBS vela_platform vela_platform_launcher vela_test_support)

@@ -1,19 +1,20 @@
 #include "platform/win32/child_process.h"
 
 #include "platform/win32/command_line_quoting.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 
-Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOA& startup,
+Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOW& startup,
                bool inheritHandles) {
     Started started;
     if (arguments.empty()) {
         started.error = ERROR_INVALID_PARAMETER;
         return started;
     }
-    std::string commandLine = joinCommandLine(arguments);
+    std::wstring commandLine = widen(joinCommandLine(arguments));
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, flags,
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, flags,
                           nullptr, nullptr, &startup, &info)) {
         started.error = ::GetLastError();
         return started;
@@ -25,7 +26,7 @@ Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPIN
 
 Handle openNul(DWORD access) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    return Handle(::CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+    return Handle(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                 OPEN_EXISTING, 0, nullptr));
 }
 
@@ -49,7 +50,7 @@ Started startQuiet(const std::vector<std::string>& arguments, HANDLE output, HAN
     ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                 inheritedCount * sizeof(HANDLE), nullptr, nullptr);
 
-    STARTUPINFOEXA startup{};
+    STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = input.get();

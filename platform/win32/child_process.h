@@ -21,7 +21,7 @@ struct Started {
 };
 
 // CreateProcessA on the quoted command line of arguments.
-Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOA& startup,
+Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOW& startup,
                bool inheritHandles);
 
 // The NUL device, opened so that a child can inherit it.

@@ -27,6 +27,10 @@ bool isDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+FILE* openFile(const std::string& path, const char* mode) {
+    return ::_wfopen(widen(nativePath(path)).c_str(), widen(mode).c_str());
+}
+
 bool createDirectory(const std::string& path) {
     return ::CreateDirectoryW(widen(nativePath(path)).c_str(), nullptr) != 0;
 }

@@ -101,6 +101,7 @@ class GdiplusMemoryPicture : public MemoryPicture {
     }
 
     const uint32_t* pixels() const { return pixels_.data(); }
+    Gdiplus::Bitmap& bitmap() { return bitmap_; }
 
   private:
     int width_;
@@ -152,6 +153,23 @@ namespace win32 {
 
 const uint32_t* pixelsOf(const MemoryPicture& picture) {
     return static_cast<const GdiplusMemoryPicture&>(picture).pixels();
+}
+
+Gdiplus::Bitmap& bitmapOf(const Picture& picture) {
+    return static_cast<const GdiplusPicture&>(picture).bitmap();
+}
+
+Gdiplus::Bitmap& bitmapOf(MemoryPicture& picture) {
+    return static_cast<GdiplusMemoryPicture&>(picture).bitmap();
+}
+
+std::unique_ptr<Picture> pictureOf(std::unique_ptr<Gdiplus::Bitmap> bitmap) {
+    return std::make_unique<GdiplusPicture>(std::move(bitmap));
+}
+
+HICON iconOf(const Picture& picture) {
+    HICON icon = nullptr;
+    return bitmapOf(picture).GetHICON(&icon) == Gdiplus::Ok ? icon : nullptr;
 }
 
 }  // namespace win32

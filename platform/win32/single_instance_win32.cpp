@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/single_instance.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ class MutexInstanceLock : public SingleInstanceLock {
 }  // namespace
 
 std::unique_ptr<SingleInstanceLock> acquireSingleInstance(const std::string& name) {
-    HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name.c_str());
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, win32::widen(name).c_str());
     if (!mutex) {
         return nullptr;
     }

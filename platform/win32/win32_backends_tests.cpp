@@ -9,29 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/autostart.h"
 #include "platform/captured_output.h"
 #include "platform/command_line.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/owner_only_file.h"
 #include "platform/process.h"
+#include "platform/settings_store.h"
 #include "platform/single_instance.h"
 #include "platform/win32/command_line_quoting.h"
 #include "platform/win32/wide_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// A folder name in the system's code page, or empty when the code page cannot
-// hold it (then the test is skipped: on a Chinese system it always can).
-std::string inCodePage(const std::wstring& wide) {
-    BOOL lost = FALSE;
-    char bytes[256];
-    const int length =
-        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
-                              static_cast<int>(wide.size()), bytes, sizeof bytes, nullptr, &lost);
-    return length > 0 && !lost ? std::string(bytes, static_cast<size_t>(length)) : std::string();
-}
 
 TEST(CommandLineQuoting, SplittingGivesBackTheArguments) {
     const struct {
@@ -50,22 +41,22 @@ TEST(CommandLineQuoting, SplittingGivesBackTheArguments) {
     }
 }
 
-TEST(Win32Files, ChineseAndBlankFolderNamesWork) {
-    const std::string chinese = inCodePage(L"\u5c9a\u70ec \u6e38\u620f");
-    if (chinese.empty()) {
-        GTEST_SKIP() << "the code page has no Chinese characters";
-    }
+// Names are UTF-8 inside the programs and UTF-16 at the system, so a
+// Chinese folder works whatever the system's code page (the test list runs
+// this under Wine with a Chinese and with a Western one).
+TEST(Win32Files, ChineseAndBlankFolderNamesWorkWhateverTheCodePage) {
     TempDir dir;
-    const std::string folder = dir.path() + "/" + chinese + "/";
+    const std::string folder = dir.path() + "/岚烬 游戏/";
     ASSERT_TRUE(platform::createDirectory(folder));
     EXPECT_TRUE(platform::isDirectory(folder));
-    FILE* file = std::fopen(platform::nativePath(folder + "Data.PAK").c_str(), "wb");
+    FILE* file = platform::openFile(folder + "Data.PAK", "wb");
     ASSERT_NE(file, nullptr);
     std::fputs("bytes", file);
     std::fclose(file);
     EXPECT_EQ(platform::fileSizeOf(folder + "Data.PAK"), 5u);
     EXPECT_EQ(platform::findInFolderNoCase(folder, "data.pak"), folder + "data.pak");
     EXPECT_FALSE(platform::findInFolderNoCase(folder, "missing.pak"));
+    EXPECT_EQ(platform::folderEntries(dir.path()), std::vector<std::string>{"岚烬 游戏"});
 }
 
 TEST(Win32Files, ExecutablePathNamesThisProgram) {
@@ -256,6 +247,43 @@ TEST(Win32Locks, FileLockOwnersAndNamedMutexesExcludeEachOther) {
     EXPECT_FALSE(platform::acquireSingleInstance("VELA_WIN32_TEST_INSTANCE"));
     held.reset();
     EXPECT_TRUE(platform::acquireSingleInstance("VELA_WIN32_TEST_INSTANCE"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kTestKey[] = "Software\\Morrow Works\\Vela Tests\\";
+
+// The store's key goes with the test.
+class RegistrySettings : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Morrow Works\\Vela Tests");
+    }
+};
+
+TEST_F(RegistrySettings, TextsAndNumbersAreKeptApartAndTextsAreCut) {
+    const std::unique_ptr<platform::SettingsStore> store = platform::openUserSettings(kTestKey);
+    EXPECT_FALSE(store->readText("resdir", 255));
+    ASSERT_TRUE(store->writeText("resdir", "D:\\岚烬 游戏/velaorbis/vela/"));
+    ASSERT_TRUE(store->writeNumber("AutoRun", 1));
+    EXPECT_EQ(store->readText("resdir", 255), "D:\\岚烬 游戏/velaorbis/vela/");
+    EXPECT_EQ(store->readText("resdir", 6), "D:\\岚");
+    EXPECT_EQ(store->readNumber("AutoRun"), 1u);
+    EXPECT_FALSE(store->readNumber("resdir"));
+    EXPECT_FALSE(store->readText("AutoRun", 255));
+}
+
+TEST_F(RegistrySettings, AutoRunIsTheQuotedProgramUnderTheUsersRunKey) {
+    const std::unique_ptr<platform::Autostart> autostart = platform::openAutostart("VelaTestEntry");
+    ASSERT_TRUE(autostart->enable("Orbis", "C:\\岚烬 游戏\\VelaLauncher.exe"));
+    const std::unique_ptr<platform::SettingsStore> run =
+        platform::openUserSettings("Software\\Microsoft\\Windows\\CurrentVersion\\Run\\");
+    EXPECT_EQ(run->readText("VelaTestEntry", 255), "\"C:\\岚烬 游戏\\VelaLauncher.exe\"");
+    EXPECT_TRUE(autostart->disable());
+    EXPECT_FALSE(run->readText("VelaTestEntry", 255));
+    EXPECT_TRUE(autostart->disable());
 }
 
 }  // namespace

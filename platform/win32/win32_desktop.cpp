@@ -1,9 +1,13 @@
-#include <windows.h>
+#include "platform/win32/win32_desktop.h"
+
+#include <windowsx.h>
 
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/native_desktop.h"
 #include "platform/open_url.h"
@@ -16,6 +20,7 @@ namespace {
 
 constexpr UINT kRunTasks = WM_APP + 1;
 constexpr wchar_t kLoopClass[] = L"VelaTaskLoop";
+constexpr wchar_t kTimerClass[] = L"VelaTimers";
 
 // Tasks from any thread land in a queue; a message to a hidden message-only
 // window wakes the loop, which runs them on its own thread.
@@ -37,6 +42,12 @@ class Win32Loop : public UiLoop {
         ::PostMessageW(window_, kRunTasks, 0, 0);
         MSG message{};
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            // Dialog-like windows (the exit prompt) move the focus with Tab.
+            HWND top = ::GetAncestor(message.hwnd, GA_ROOT);
+            if (top && (::GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) &&
+                ::IsDialogMessageW(top, &message)) {
+                continue;
+            }
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
@@ -82,16 +93,93 @@ LRESULT CALLBACK loopProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-class Win32LayeredWindow : public LayeredWindow {
+HWND createMessageWindow(const wchar_t* windowClass, void* owner) {
+    HWND window = ::CreateWindowExW(0, windowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+    if (window) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+    }
+    return window;
+}
+
+// The system's timers on a message-only window of their own.
+class Win32Timers : public LoopTimers {
   public:
-    Win32LayeredWindow(HWND window, LayeredWindowEvents& events)
-        : window_(window), events_(events) {
+    Win32Timers() : window_(createMessageWindow(kTimerClass, this)) {}
+    ~Win32Timers() override {
+        if (window_) {
+            ::DestroyWindow(window_);
+        }
+    }
+    Win32Timers(const Win32Timers&) = delete;
+    Win32Timers& operator=(const Win32Timers&) = delete;
+
+    void start(int id, int periodMs, Kind kind, std::function<void()> onExpiry) override {
+        running_[id] = {kind, std::move(onExpiry)};
+        ::SetTimer(window_, static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs), nullptr);
+    }
+
+    void stop(int id) override {
+        if (running_.erase(id) != 0) {
+            ::KillTimer(window_, static_cast<UINT_PTR>(id));
+        }
+    }
+
+    // The callback may stop or restart its own timer: it runs from a copy.
+    void expired(int id) {
+        const auto found = running_.find(id);
+        if (found == running_.end()) {
+            ::KillTimer(window_, static_cast<UINT_PTR>(id));
+            return;
+        }
+        const std::function<void()> onExpiry = found->second.onExpiry;
+        if (found->second.kind == Kind::kOnce) {
+            stop(id);
+        }
+        onExpiry();
+    }
+
+  private:
+    struct Running {
+        Kind kind;
+        std::function<void()> onExpiry;
+    };
+
+    HWND window_;
+    std::map<int, Running> running_;
+};
+
+LRESULT CALLBACK timerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        if (auto* timers =
+                reinterpret_cast<Win32Timers*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            timers->expired(static_cast<int>(wParam));
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// One class for both kinds: a plain layered window shows at once and goes
+// with the desktop's close; a skin window (skinEvents set) starts hidden,
+// hears the pointer and stays until the program destroys it.
+class Win32LayeredWindow : public SkinWindow {
+  public:
+    Win32LayeredWindow(HWND window, LayeredWindowEvents& events, SkinWindowEvents* skinEvents)
+        : window_(window), events_(events), skinEvents_(skinEvents) {
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~Win32LayeredWindow() override { destroy(); }
+    ~Win32LayeredWindow() override {
+        destroy();
+        if (icon_) {
+            ::DestroyIcon(icon_);
+        }
+    }
+    Win32LayeredWindow(const Win32LayeredWindow&) = delete;
+    Win32LayeredWindow& operator=(const Win32LayeredWindow&) = delete;
 
     // The premultiplied pixels go to the screen through a DIB section, with
-    // per-pixel alpha.
+    // per-pixel alpha: no compositor is needed.
     void present(const MemoryPicture& picture) override {
         if (!window_) {
             return;
@@ -129,31 +217,172 @@ class Win32LayeredWindow : public LayeredWindow {
         }
     }
 
-    // From the window procedure: the window is going.
-    void destroyed() {
-        window_ = nullptr;
-        events_.onDestroy();
+    void setCursor(CursorShape shape) override {
+        cursor_ = ::LoadCursorW(nullptr, shape == CursorShape::kHand
+                                             ? reinterpret_cast<LPCWSTR>(IDC_HAND)
+                                             : reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        ::SetCursor(cursor_);
+    }
+
+    void setIcon(const Picture& icon) override {
+        HICON made = win32::iconOf(icon);
+        if (!window_ || !made) {
+            return;
+        }
+        ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(made));
+        ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(made));
+        if (icon_) {
+            ::DestroyIcon(icon_);
+        }
+        icon_ = made;
+    }
+
+    ScreenRect frame() const override {
+        RECT rect{};
+        if (!window_ || !::GetWindowRect(window_, &rect)) {
+            return {0, 0, 0, 0};
+        }
+        return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+    void moveTo(int x, int y) override {
+        if (window_) {
+            ::SetWindowPos(window_, nullptr, x, y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+
+    void show() override {
+        if (window_) {
+            ::ShowWindow(window_, SW_SHOW);
+        }
+    }
+
+    void hide() override {
+        if (window_) {
+            ::ShowWindow(window_, SW_HIDE);
+        }
+    }
+
+    void minimize() override {
+        if (window_) {
+            ::ShowWindow(window_, SW_MINIMIZE);
+        }
+    }
+
+    void raise() override {
+        if (!window_) {
+            return;
+        }
+        ::ShowWindow(window_, ::IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+        ::SetForegroundWindow(window_);
+        ::BringWindowToTop(window_);
+    }
+
+    HWND handle() const { return window_; }
+
+    // From the window procedure.
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_DESTROY:
+                ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+                window_ = nullptr;
+                events_.onDestroy();
+                return 0;
+            case WM_CLOSE:
+                // The program decides when a skin window goes.
+                if (skinEvents_) {
+                    return 0;
+                }
+                break;
+            case WM_PAINT: {
+                // Shown from the picture given to UpdateLayeredWindow.
+                PAINTSTRUCT paint;
+                ::BeginPaint(window_, &paint);
+                ::EndPaint(window_, &paint);
+                return 0;
+            }
+            case WM_ERASEBKGND:
+                return 1;
+            default:
+                break;
+        }
+        if (skinEvents_) {
+            if (std::optional<LRESULT> handled = handlePointer(message, wParam, lParam)) {
+                return *handled;
+            }
+        }
+        return ::DefWindowProcW(window_, message, wParam, lParam);
     }
 
   private:
+    std::optional<LRESULT> handlePointer(UINT message, WPARAM, LPARAM lParam) {
+        switch (message) {
+            case WM_LBUTTONDOWN:
+                ::SetCapture(window_);
+                tell(PointerEvent::Kind::kPress, lParam);
+                return 0;
+            case WM_LBUTTONUP:
+                if (::GetCapture() == window_) {
+                    ::ReleaseCapture();
+                }
+                tell(PointerEvent::Kind::kRelease, lParam);
+                return 0;
+            case WM_MOUSEMOVE:
+                if (!tracking_) {
+                    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
+                    tracking_ = ::TrackMouseEvent(&track) != 0;
+                }
+                tell(PointerEvent::Kind::kMove, lParam);
+                return 0;
+            case WM_MOUSELEAVE: {
+                tracking_ = false;
+                POINT cursor{};
+                ::GetCursorPos(&cursor);
+                ::ScreenToClient(window_, &cursor);
+                tell(PointerEvent::Kind::kLeave, MAKELPARAM(cursor.x, cursor.y));
+                return 0;
+            }
+            case WM_SETCURSOR:
+                if (LOWORD(lParam) == HTCLIENT && cursor_) {
+                    ::SetCursor(cursor_);
+                    return TRUE;
+                }
+                return std::nullopt;
+            case WM_MOVE: {
+                const ScreenRect now = frame();
+                skinEvents_->onMoved(now.x, now.y);
+                return 0;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+
+    void tell(PointerEvent::Kind kind, LPARAM lParam) {
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        POINT screen = point;
+        ::ClientToScreen(window_, &screen);
+        skinEvents_->onPointer({kind, point.x, point.y, screen.x, screen.y});
+    }
+
     HWND window_;
     LayeredWindowEvents& events_;
+    SkinWindowEvents* const skinEvents_;
+    HCURSOR cursor_ = nullptr;
+    HICON icon_ = nullptr;
+    bool tracking_ = false;
 };
 
 LRESULT CALLBACK layeredProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        auto* owner =
-            reinterpret_cast<Win32LayeredWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        if (owner) {
-            owner->destroyed();
-        }
-        return 0;
+    if (auto* owner =
+            reinterpret_cast<Win32LayeredWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
+        return owner->handle(message, wParam, lParam);
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-class Win32Desktop : public Desktop {
+class Win32Desktop : public SkinDesktop {
   public:
     Win32Desktop(std::unique_ptr<Win32Loop> loop, std::wstring windowClass)
         : loop_(std::move(loop)), windowClass_(std::move(windowClass)) {}
@@ -171,17 +400,26 @@ class Win32Desktop : public Desktop {
     std::unique_ptr<LayeredWindow> createLayeredWindow(const std::string& title,
                                                        const ScreenRect& placement,
                                                        LayeredWindowEvents& events) override {
-        HWND window = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_APPWINDOW, windowClass_.c_str(),
-                                        win32::widen(title).c_str(), WS_POPUP, placement.x,
-                                        placement.y, placement.width, placement.height, nullptr,
-                                        nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        HWND window = createWindow(title, placement);
         if (!window) {
             return nullptr;
         }
-        auto layered = std::make_unique<Win32LayeredWindow>(window, events);
+        auto layered = std::make_unique<Win32LayeredWindow>(window, events, nullptr);
         ::ShowWindow(window, SW_SHOWNORMAL);
         return layered;
     }
+
+    std::unique_ptr<SkinWindow> createSkinWindow(const std::string& title,
+                                                 const ScreenRect& placement,
+                                                 SkinWindowEvents& events) override {
+        HWND window = createWindow(title, placement);
+        if (!window) {
+            return nullptr;
+        }
+        return std::make_unique<Win32LayeredWindow>(window, events, &events);
+    }
+
+    std::unique_ptr<LoopTimers> createTimers() override { return std::make_unique<Win32Timers>(); }
 
     void showMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override {
@@ -192,6 +430,14 @@ class Win32Desktop : public Desktop {
     bool openUrl(const std::string& url) override { return platform::openUrl(url); }
 
   private:
+    // A frameless window that can be minimised to the task bar.
+    HWND createWindow(const std::string& title, const ScreenRect& placement) {
+        return ::CreateWindowExW(
+            WS_EX_LAYERED | WS_EX_APPWINDOW, windowClass_.c_str(), win32::widen(title).c_str(),
+            WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, placement.x, placement.y, placement.width,
+            placement.height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    }
+
     std::unique_ptr<Win32Loop> loop_;
     std::wstring windowClass_;
 };
@@ -208,9 +454,12 @@ bool registerClass(const wchar_t* name, WNDPROC procedure) {
 
 }  // namespace
 
-std::unique_ptr<Desktop> openNativeDesktop(const std::string& programClass) {
-    const std::wstring windowClass = win32::widen(programClass);
+namespace win32 {
+
+std::unique_ptr<SkinDesktop> openSkinDesktop(const std::string& programClass) {
+    const std::wstring windowClass = widen(programClass);
     if (!registerClass(kLoopClass, &loopProcedure) ||
+        !registerClass(kTimerClass, &timerProcedure) ||
         !registerClass(windowClass.c_str(), &layeredProcedure)) {
         return nullptr;
     }
@@ -222,14 +471,24 @@ std::unique_ptr<Desktop> openNativeDesktop(const std::string& programClass) {
         return nullptr;
     }
     ::DestroyWindow(probe);
-    HWND loopWindow = ::CreateWindowExW(0, kLoopClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        ::GetModuleHandleW(nullptr), nullptr);
+    HWND loopWindow = createMessageWindow(kLoopClass, nullptr);
     if (!loopWindow) {
         return nullptr;
     }
     auto loop = std::make_unique<Win32Loop>(loopWindow);
     ::SetWindowLongPtrW(loopWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(loop.get()));
     return std::make_unique<Win32Desktop>(std::move(loop), windowClass);
+}
+
+HWND windowHandleOf(SkinWindow& window) {
+    auto* own = dynamic_cast<Win32LayeredWindow*>(&window);
+    return own ? own->handle() : nullptr;
+}
+
+}  // namespace win32
+
+std::unique_ptr<Desktop> openNativeDesktop(const std::string& programClass) {
+    return win32::openSkinDesktop(programClass);
 }
 
 }  // namespace platform

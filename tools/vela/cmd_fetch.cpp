@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "base/logging.h"
 #include "base/vfile.h"
 #include "net/vhttp.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "tools/vela/args.h"
 #include "tools/vela/commands.h"
@@ -99,12 +99,9 @@ bool writeWhole(const std::string& path, const MemStream& body, std::string& err
     bool written = std::fwrite(body.data(), 1, body.size(), file.handle) == body.size() &&
                    std::fflush(file.handle) == 0;
     file.close();
-    std::error_code renameError;
-    if (written) {
-        std::filesystem::rename(partPath, path, renameError);
-    }
-    if (!written || renameError) {
-        std::remove(partPath.c_str());
+    const bool renamed = written && platform::renameEntry(partPath, path);
+    if (!renamed) {
+        platform::removeEntry(partPath);
         error = "cannot write " + path;
         return false;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/local_record.h"
+#include "platform/files.h"
 #include "tools/vela/args.h"
 #include "tools/vela/commands.h"
 
@@ -35,7 +36,7 @@ int runRecord(const std::vector<std::string>& arguments) {
     const std::string& path = args.positional()[0];
     RecordContents contents = inspectLocalRecord(path);
     if (contents.state == RecordState::kMissing) {
-        FILE* file = std::fopen(path.c_str(), "rb");
+        FILE* file = platform::openFile(path, "rb");
         const std::string cause = file ? "cannot be read" : std::strerror(errno);
         if (file) {
             std::fclose(file);

@@ -136,9 +136,8 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                      std::to_string(std::numeric_limits<int32_t>::max()));
     }
     // Checked before anything is fetched: a run that cannot end well
-    // should not leave half a folder behind. Through the platform, since on
-    // Windows the path is in the system's code page, which std::filesystem
-    // would read as UTF-8.
+    // should not leave half a folder behind. Through the platform, which takes
+    // every name on every system.
     const std::string root = args.value("root");
     if (!platform::isDirectory(root)) {
         return fail(kName, root + ": no such folder (create it first)");

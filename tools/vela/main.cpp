@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/own_command_line.h"
 #include "tools/vela/commands.h"
 #include "tools/vela/help_texts.h"
 
@@ -36,7 +37,7 @@ int printCommandHelp(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
+    const std::vector<std::string> all = platform::ownArguments(argc, argv);
     if (all.empty()) {
         std::fputs(formatOverview().c_str(), stderr);
         return kExitUsage;

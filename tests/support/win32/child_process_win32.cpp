@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/win32/command_line_quoting.h"
+#include "platform/win32/wide_text.h"
 #include "tests/support/child_process.h"
 
 // Windows pipes cannot be polled: pump peeks at both and naps briefly while
@@ -52,15 +53,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command) {
         ::CloseHandle(outWrite);
         return;
     }
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = INVALID_HANDLE_VALUE;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
-    std::string commandLine = platform::win32::joinCommandLine(command);
+    std::wstring commandLine = platform::win32::widen(platform::win32::joinCommandLine(command));
     PROCESS_INFORMATION info{};
-    if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                          nullptr, nullptr, &startup, &info)) {
         ::CloseHandle(info.hThread);
         pid_ = static_cast<pid_t>(reinterpret_cast<intptr_t>(info.hProcess));
