@@ -27,7 +27,9 @@ std::vector<std::vector<uint8_t>> cut(const std::vector<uint8_t>& bytes, size_t 
     size_t read = 0;
     ChunkReader reader([&](uint8_t* into, size_t most) {
         const size_t count = std::min({most, piece, bytes.size() - read});
-        std::memcpy(into, bytes.data() + read, count);
+        if (count > 0) {  // an empty vector's data() may be null
+            std::memcpy(into, bytes.data() + read, count);
+        }
         read += count;
         return count;
     });
