@@ -1076,8 +1076,12 @@ class CheckedFiles : public UpdateThreadTest {
 
 TEST_F(CheckedFiles, AnUnchangedInstallIsConfirmedWithoutReadingItAndVerifyReadsIt) {
     installAndSettle();
+    // A whole second survives every clock conversion on the way back,
+    // which Windows' finer file times do not.
+    const fs::file_time_type modified =
+        std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file("b")));
+    fs::last_write_time(file("b"), modified);
     const auto before = platform::fileFactsOf(file("b"));
-    const auto modified = fs::last_write_time(file("b"));
     dir.write("files/b.txt", std::string(100, 'x'));
     fs::last_write_time(file("b"), modified);
     // Size and times are put back; only the change time, which no program

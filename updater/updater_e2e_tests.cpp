@@ -14,6 +14,7 @@
 #include "base/md5.h"
 #include "base/text.h"
 #include "engine/channel_signature.h"
+#include "engine/chunk_index.h"
 #include "engine/engine_test_support.h"
 #include "engine/manifest_writer.h"
 #include "platform/single_instance.h"
@@ -121,6 +122,7 @@ class UpdaterRun : public ::testing::Test {
         std::vector<ServerScript> scripts = {
             ServerScript::reply(httpOk(configXml("v7"))), replyWith(configSignature),
             ServerScript::reply(httpOk(manifest)), replyWith(manifestSignature)};
+        addNoChunkIndex(scripts);
         for (const std::string& bytes : version_.served()) {
             scripts.push_back(ServerScript::reply(httpOk(bytes)));
         }
@@ -150,9 +152,22 @@ class UpdaterRun : public ::testing::Test {
     }
 
     // config.xml, the manifest, then every item, each on its own connection.
+    // A run that fetches an item large enough to come in chunks first asks
+    // for the version's chunk index, which these channels lack. (The Windows
+    // test client is that large, the Linux one is not.)
+    void addNoChunkIndex(std::vector<ServerScript>& scripts) const {
+        for (const std::string& bytes : version_.served()) {
+            if (bytes.size() >= kLeastChunkedItemBytes) {
+                scripts.push_back(ServerScript::reply(httpStatus(404, "Not Found")));
+                return;
+            }
+        }
+    }
+
     std::vector<ServerScript> wholeRun() const {
         std::vector<ServerScript> scripts = {ServerScript::reply(httpOk(configXml("v7"))),
                                              ServerScript::reply(httpOk(version_.manifest()))};
+        addNoChunkIndex(scripts);
         for (const std::string& bytes : version_.served()) {
             scripts.push_back(ServerScript::reply(httpOk(bytes)));
         }
