@@ -244,7 +244,8 @@ TEST(VelaUpdateCrash, AnUpdateThatCannotFitIsRefusedBeforeAnythingIsFetched) {
     EXPECT_EQ(runToEnd(versions.command(disk.path(), 2), &errors), 1);
     const std::string line = "vela update: needs 6.0 MiB free on " + disk.path() + ", ";
     EXPECT_EQ(errors.substr(0, line.size()), line) << errors;
-    EXPECT_NE(errors.find(" available\n"), std::string::npos) << errors;
+    // Windows ends the line with CR LF.
+    EXPECT_NE(errors.find(" available"), std::string::npos) << errors;
     versions.expectVersion(disk.path(), 1);
     ASSERT_TRUE(disk.grow("64m"));
     ASSERT_EQ(runToEnd(versions.command(disk.path(), 2)), 0);
