@@ -90,6 +90,15 @@ class Publisher : public testing::Test {
         }
     }
 
+    // A fresh key pair: private.pem signs, public.pem checks.
+    void signWithNewKeys() {
+        std::string keyError;
+        ASSERT_TRUE(platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"),
+                                                  keyError))
+            << keyError;
+        options.signingKey = dir.file("private.pem");
+    }
+
     bool publish(const std::string& versionId) {
         options.versionId = versionId;
         report = {};
@@ -190,12 +199,8 @@ TEST_F(Publisher, AFailedPublicationLeavesTheChannelAsItWas) {
 }
 
 TEST_F(Publisher, SignsMatchedFilesBeforeTheyAreHashed) {
-    std::string keyError;
-    ASSERT_TRUE(
-        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), keyError))
-        << keyError;
+    ASSERT_NO_FATAL_FAILURE(signWithNewKeys());
     options.rules.signPatterns = {"*.exe"};
-    options.signingKey = dir.file("private.pem");
     ASSERT_TRUE(publish("1")) << error;
 
     FileItem client = byName(readManifest(versionFolder("1") + "/s3ver.dat"))["Game.exe"];
@@ -208,11 +213,7 @@ TEST_F(Publisher, SignsMatchedFilesBeforeTheyAreHashed) {
 }
 
 TEST_F(Publisher, WithAKeyTheMetadataIsSignedUnderAGrowingSerial) {
-    std::string keyError;
-    ASSERT_TRUE(
-        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), keyError))
-        << keyError;
-    options.signingKey = dir.file("private.pem");
+    ASSERT_NO_FATAL_FAILURE(signWithNewKeys());
     options.now = 1800000000;
     options.signaturesLast = 3600;
     ASSERT_TRUE(publish("1")) << error;
@@ -330,11 +331,7 @@ TEST_F(ChunkedPublisher, WithoutChunksThereIsNoIndexAndNoStore) {
 }
 
 TEST_F(ChunkedPublisher, TheIndexIsSignedLikeTheManifest) {
-    std::string keyError;
-    ASSERT_TRUE(
-        platform::generateSigningKeys(dir.file("private.pem"), dir.file("public.pem"), keyError))
-        << keyError;
-    options.signingKey = dir.file("private.pem");
+    ASSERT_NO_FATAL_FAILURE(signWithNewKeys());
     options.now = 1800000000;
     ASSERT_TRUE(publish("1")) << error;
     EXPECT_EQ(report.newFiles.back(), "config.xml.sig");
