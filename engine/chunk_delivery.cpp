@@ -1,5 +1,6 @@
 #include "engine/chunk_delivery.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -17,6 +18,9 @@ namespace {
 // A cache on the way may hold a stale copy: bytes that are not the chunk are
 // fetched once more before the item falls back.
 constexpr int kFetchesOfWrongChunk = 2;
+// Chunks asked for at once on one connection: enough to keep a link of a
+// few MB/s busy across a round trip of tens of milliseconds.
+constexpr size_t kChunksAsked = 32;
 // An item of which the install holds less than a quarter is fetched whole:
 // chunk by chunk it would cost more requests and pack worse.
 constexpr uint64_t kLeastPresentShare = 4;
@@ -24,6 +28,10 @@ constexpr uint64_t kLeastPresentShare = 4;
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
+
+std::string storePath(const ChunkRef& chunk, const ChunkServer& server) {
+    return server.storeFolder + chunkStorePath(chunk.name).substr(sizeof kChunkStoreFolder);
+}
 
 }  // namespace
 
@@ -85,20 +93,34 @@ void ChunkDelivery::fetch(const std::vector<ChunkRef>& chunks,
                           const std::atomic<bool>& stopped) const {
     std::mutex mutex;
     size_t next = 0;
+    const size_t helpers = std::min(connections.size(), chunks.size());
+    // Chunks are small: one at a time, a connection would spend most of its
+    // time waiting a round trip for each. Each takes a batch, asks for all of
+    // it at once and reads the answers as they stream in; the batches shrink
+    // towards the end so that the connections finish together.
     const auto work = [&](VHttp& http) {
         for (;;) {
-            size_t index;
+            size_t first;
+            size_t count;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (next == chunks.size() || stopped) {
                     return;
                 }
-                index = next++;
+                count = std::clamp<size_t>((chunks.size() - next) / helpers, 1, kChunksAsked);
+                first = next;
+                next += count;
             }
-            fetchOne(chunks[index], http, server);
+            std::vector<std::string> paths;
+            for (size_t i = first; i < first + count; ++i) {
+                paths.push_back(storePath(chunks[i], server));
+            }
+            http.sendAhead(server.host, paths, server.timeoutMs);
+            for (size_t i = first; i < first + count && !stopped; ++i) {
+                fetchOne(chunks[i], http, server);
+            }
         }
     };
-    const size_t helpers = std::min(connections.size(), chunks.size());
     std::vector<std::thread> threads;
     for (size_t i = 1; i < helpers; ++i) {
         threads.emplace_back([&work, &connections, i] { work(*connections[i]); });
@@ -112,8 +134,7 @@ void ChunkDelivery::fetch(const std::vector<ChunkRef>& chunks,
 }
 
 bool ChunkDelivery::fetchOne(const ChunkRef& chunk, VHttp& http, const ChunkServer& server) const {
-    const std::string path =
-        server.storeFolder + chunkStorePath(chunk.name).substr(sizeof kChunkStoreFolder);
+    const std::string path = storePath(chunk, server);
     std::vector<char> bytes;
     for (int fetches = 0; fetches < kFetchesOfWrongChunk; ++fetches) {
         http.ifRange.clear();

@@ -108,8 +108,7 @@ bool VHttp::fetch(Call& call, int32_t redirects) {
             case Outcome::kFailed:
                 break;
         }
-        connector_.close();
-        connectedServer_.clear();
+        closeConnection();
         bool retrying =
             attempt + 1 < attempts && failure_ == HttpFailure::kTransient && !abortRequested();
         uint32_t pauseMs = retrying ? retryPauseMs(attempt + 1, random_()) : 0;
@@ -172,14 +171,14 @@ VHttp::Exchange VHttp::exchange(const Call& call, Head& head) {
         }
         Connection& connection = *connector_.connection();
         uint64_t receivedBefore = connection.receivedBytes();
-        Exchange result = sendRequest(connection, call)
+        const bool sentAhead = takeSentAhead(call);
+        Exchange result = sentAhead || sendRequest(connection, call)
                               ? readHead(connection, call, receivedBefore, head)
                               : Exchange::kStale;
         if (result != Exchange::kStale) {
             return result;
         }
-        connector_.close();
-        connectedServer_.clear();
+        closeConnection();
         if (!reused) {
             logError(MAIN, "Read command line err");
             return Exchange::kFailed;
@@ -194,7 +193,8 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
     }
     std::string server = serverOverride.empty() ? call.host : serverOverride;
     Connection* kept = connector_.connection();
-    if (kept && server == connectedServer_ && kept->idle()) {
+    if (kept && server == connectedServer_ &&
+        (aheadPaths_.empty() ? kept->idle() : answersDue(call))) {
         reused = true;
         return true;
     }
@@ -232,9 +232,50 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
     return false;
 }
 
+void VHttp::sendAhead(const std::string& host, const std::vector<std::string>& paths,
+                      int32_t timeoutMs) {
+    if (paths.empty() || !formFields.empty()) {
+        return;
+    }
+    if (!aheadPaths_.empty() && host != aheadHost_) {
+        closeConnection();
+    }
+    MemoryBodySink unused;
+    Call call(unused, host, paths.front(), {timeoutMs, 1, 0, -1}, 0);
+    bool reused = false;
+    if (aheadPaths_.empty() && !openConnection(call, reused)) {
+        return;
+    }
+    std::string text;
+    for (const std::string& path : paths) {
+        call.path = path;
+        text += requestText(call, std::nullopt, 0);
+    }
+    Connection* connection = connector_.connection();
+    if (!connection || !sendWhole(*connection, text)) {
+        closeConnection();
+        return;
+    }
+    aheadHost_ = host;
+    aheadPaths_.insert(aheadPaths_.end(), paths.begin(), paths.end());
+}
+
+bool VHttp::answersDue(const Call& call) const {
+    return !aheadPaths_.empty() && aheadHost_ == call.host && aheadPaths_.front() == call.path &&
+           !requestedStart(call) && formFields.empty();
+}
+
+bool VHttp::takeSentAhead(const Call& call) {
+    if (!answersDue(call)) {
+        return false;
+    }
+    aheadPaths_.pop_front();
+    return true;
+}
+
 bool VHttp::sendRequest(Connection& connection, const Call& call) {
     std::string form = formBody(formFields);
-    if (!sendWhole(connection, requestText(call, form.size())) ||
+    if (!sendWhole(connection, requestText(call, requestedStart(call), form.size())) ||
         !(form.empty() || sendWhole(connection, form))) {
         fail(HttpFailure::kTransient, "cannot send the request to " + serverText(call));
         return false;
@@ -249,7 +290,8 @@ std::optional<uint64_t> VHttp::requestedStart(const Call& call) const {
     return call.options.rangeStart + bytesReceived_;
 }
 
-std::string VHttp::requestText(const Call& call, size_t formLength) const {
+std::string VHttp::requestText(const Call& call, std::optional<uint64_t> start,
+                               size_t formLength) const {
     std::string text = (formFields.empty() ? "GET " : "POST ") + call.path + " HTTP/1.1\r\n";
     text += "Host: " + call.host + "\r\n";
     text += "Accept: */*\r\n";
@@ -257,7 +299,7 @@ std::string VHttp::requestText(const Call& call, size_t formLength) const {
         text += "User-Agent: " + userAgent + "\r\n";
     }
     const Options& options = call.options;
-    if (std::optional<uint64_t> start = requestedStart(call)) {
+    if (start) {
         text += "Range: bytes=" + std::to_string(*start) + "-";
         if (options.rangeLength > 0) {
             uint64_t last = options.rangeStart + static_cast<uint64_t>(options.rangeLength) - 1;
@@ -390,6 +432,7 @@ std::string VHttp::serverText(const Call& call) const {
 void VHttp::closeConnection() {
     connector_.close();
     connectedServer_.clear();
+    aheadPaths_.clear();
 }
 
 void VHttp::keepOrClose(const Head& head, bool bodyComplete) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -66,6 +67,16 @@ class VHttp {
                      int64_t rangeLength);
     bool requestUrlInto(IBodySink& sink, const std::string& url, int32_t timeoutMs,
                         uint32_t attempts, uint64_t rangeStart, int64_t rangeLength);
+
+    // Sends plain GETs for these paths on the kept connection (opened when
+    // there is none) without waiting for answers, so that the answers follow
+    // one another with no round trip between them. A later call for the next
+    // of these paths, in order and with no range, reads its answer instead of
+    // asking again; any other call first drops the connection with the
+    // answers still due. Best effort: when sending fails, the calls simply ask
+    // on their own.
+    void sendAhead(const std::string& host, const std::vector<std::string>& paths,
+                   int32_t timeoutMs);
 
     // Why the last call failed; kNone after a success.
     HttpFailure lastFailure() const { return failure_; }
@@ -194,7 +205,11 @@ class VHttp {
     bool openConnection(const Call& call, bool& reused);
     Exchange exchange(const Call& call, Head& head);
     bool sendRequest(Connection& connection, const Call& call);
-    std::string requestText(const Call& call, size_t formLength) const;
+    // Whether the call's request went ahead and its answer is the next due.
+    bool answersDue(const Call& call) const;
+    bool takeSentAhead(const Call& call);
+    std::string requestText(const Call& call, std::optional<uint64_t> start,
+                            size_t formLength) const;
     std::optional<uint64_t> requestedStart(const Call& call) const;
     Exchange readHead(Connection& connection, const Call& call, uint64_t receivedBefore,
                       Head& head);
@@ -224,6 +239,10 @@ class VHttp {
 
     TcpConnector connector_;
     std::string connectedServer_;  // what connector_'s connection leads to
+    // Requests sent ahead on that connection whose answers are still due, in
+    // order, and the host they named.
+    std::deque<std::string> aheadPaths_;
+    std::string aheadHost_;
     std::vector<char> block_;
     TransferPacer* pacer_ = nullptr;
     std::function<void(uint32_t)> retrySleep_;

@@ -742,6 +742,48 @@ TEST_F(VHttpTest, ConnectionCloseIsHonoured) {
     EXPECT_EQ(server_->connectionCount(), 2);
 }
 
+// ---------------------------------------------------------------- sent ahead
+
+// The server answers only once all three requests are in: a client that
+// waited for each answer before asking again would time out.
+TEST_F(VHttpTest, RequestsSentAheadAreAnsweredInOrderOnOneConnection) {
+    serve({ServerScript()
+               .readRequest()
+               .readRequest()
+               .readRequest()
+               .send(httpOk("a") + httpChunked({"b"}) + httpOk("c"))
+               .holdOpen()});
+    http_.sendAhead(server_->hostPort(), {"/a", "/b", "/c"}, 2000);
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(text(http_.request(server_->hostPort(), std::string("/") + name, 2000, 1, 0, -1)),
+                  name);
+    }
+    EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_EQ(request(0), expectedRequest("GET /a HTTP/1.1", server_->hostPort()) +
+                              expectedRequest("GET /b HTTP/1.1", server_->hostPort()) +
+                              expectedRequest("GET /c HTTP/1.1", server_->hostPort()));
+}
+
+TEST_F(VHttpTest, AnotherRequestNeverReadsAnAnswerStillDue) {
+    serve({ServerScript().readRequest().readRequest().send(httpOk("a") + httpOk("b")).holdOpen(),
+           ServerScript::reply(httpOk("fresh b"))});
+    http_.sendAhead(server_->hostPort(), {"/a", "/b"}, 2000);
+    EXPECT_EQ(text(http_.request(server_->hostPort(), "/b", 2000, 1, 0, -1)), "fresh b");
+    EXPECT_EQ(server_->connectionCount(), 2);
+}
+
+TEST_F(VHttpTest, AnswersCutOffByTheServerAreAskedAgainWithoutCostingAnAttempt) {
+    // The server answers the first and ends the connection, as one does at
+    // its limit of requests per connection.
+    serve({ServerScript().readRequest().readRequest().send(httpOk("a")),
+           ServerScript::reply(httpOk("b"))});
+    http_.sendAhead(server_->hostPort(), {"/a", "/b"}, 2000);
+    EXPECT_EQ(text(http_.request(server_->hostPort(), "/a", 2000, 1, 0, -1)), "a");
+    EXPECT_EQ(text(http_.request(server_->hostPort(), "/b", 2000, 1, 0, -1)), "b");
+    EXPECT_EQ(server_->connectionCount(), 2);
+    EXPECT_TRUE(pauses_.empty());
+}
+
 TEST_F(VHttpTest, SharedPacerHoldsEveryTransferAndSumsTheReadout) {
     serve({ServerScript::reply(httpOk(std::string(1000, 'a')))});
     TransferPacer pacer;
