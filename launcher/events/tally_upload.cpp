@@ -1,16 +1,65 @@
 #include "launcher/events/tally_upload.h"
 
+// Calls go through pointers into the loaded library, not the checking macros.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <memory>
 
+#include "platform/dynamic_library.h"
+
 namespace {
 
+// libcurl brings some thirty libraries (TLS, Kerberos, LDAP) whose loading
+// and set-up would cost every start of every program that can upload, most
+// of whose runs never do: it is loaded at the first use instead.
+class Curl {
+  public:
+    static const Curl& library() {
+        static const Curl loaded;
+        return loaded;
+    }
+
+    bool ok() const { return ok_; }
+
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_global_cleanup) globalCleanup = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+
+  private:
+    Curl() {
+        if (!library_.loadSystem("libcurl.so.4")) {
+            return;
+        }
+        ok_ = find(globalInit, "curl_global_init") && find(globalCleanup, "curl_global_cleanup") &&
+              find(easyInit, "curl_easy_init") && find(easySetopt, "curl_easy_setopt") &&
+              find(easyPerform, "curl_easy_perform") && find(easyGetinfo, "curl_easy_getinfo") &&
+              find(easyCleanup, "curl_easy_cleanup") && find(easyStrerror, "curl_easy_strerror") &&
+              find(slistAppend, "curl_slist_append") && find(slistFreeAll, "curl_slist_free_all");
+    }
+
+    template <typename Function>
+    bool find(Function& function, const char* name) {
+        function = reinterpret_cast<Function>(library_.symbol(name));
+        return function != nullptr;
+    }
+
+    platform::DynamicLibrary library_;
+    bool ok_ = false;
+};
+
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { Curl::library().easyCleanup(handle); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl::library().slistFreeAll(list); }
 };
 
 // The service's answer carries nothing the uploader uses.
@@ -22,44 +71,53 @@ UploadOutcome transferFailure(CURLcode code) {
     UploadOutcome outcome;
     outcome.status = UploadOutcome::Status::kTransferFailed;
     outcome.curlCode = code;
-    outcome.reason = curl_easy_strerror(code);
+    outcome.reason =
+        Curl::library().ok() ? Curl::library().easyStrerror(code) : "libcurl.so.4 cannot be loaded";
     return outcome;
 }
 
 }  // namespace
 
 CurlLibraryScope::CurlLibraryScope() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (Curl::library().ok()) {
+        Curl::library().globalInit(CURL_GLOBAL_DEFAULT);
+    }
 }
 
 CurlLibraryScope::~CurlLibraryScope() {
-    curl_global_cleanup();
+    if (Curl::library().ok()) {
+        Curl::library().globalCleanup();
+    }
 }
 
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
                               const std::string& body) {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const Curl& curl = Curl::library();
+    if (!curl.ok()) {
+        return transferFailure(CURLE_FAILED_INIT);
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easyInit());
     std::unique_ptr<curl_slist, HeaderListDeleter> headers(
-        curl_slist_append(nullptr, headerEntry.c_str()));
+        curl.slistAppend(nullptr, headerEntry.c_str()));
     if (!easy || !headers) {
         return transferFailure(CURLE_FAILED_INIT);
     }
     CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, endpoint.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discardResponse);
+    curl.easySetopt(handle, CURLOPT_URL, endpoint.c_str());
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &discardResponse);
     // Time-outs would otherwise use SIGALRM, which is not safe off the main thread.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 300000L);
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    CURLcode result = curl_easy_perform(handle);
+    curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(handle, CURLOPT_TIMEOUT_MS, 5000L);
+    curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 300000L);
+    curl.easySetopt(handle, CURLOPT_POST, 1L);
+    curl.easySetopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    CURLcode result = curl.easyPerform(handle);
     if (result != CURLE_OK) {
         return transferFailure(result);
     }
     UploadOutcome outcome;
     outcome.status = UploadOutcome::Status::kCompleted;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.responseCode);
+    curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.responseCode);
     return outcome;
 }

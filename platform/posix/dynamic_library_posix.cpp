@@ -17,6 +17,12 @@ bool DynamicLibrary::load(const std::string& path) {
     return handle_ != nullptr;
 }
 
+bool DynamicLibrary::loadSystem(const std::string& name) {
+    unload();
+    handle_ = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle_ != nullptr;
+}
+
 void DynamicLibrary::unload() {
     if (handle_) {
         ::dlclose(handle_);

@@ -23,4 +23,11 @@ TEST(DynamicLibrary, NonLibrariesAndMissingFilesDoNotLoad) {
     EXPECT_FALSE(library.isLoaded());
 }
 
+TEST(DynamicLibrary, SystemLibrariesAreFoundByTheirName) {
+    platform::DynamicLibrary library;
+    ASSERT_TRUE(library.loadSystem("libc.so.6"));
+    EXPECT_NE(library.symbol("strlen"), nullptr);
+    EXPECT_FALSE(library.loadSystem("libvela-no-such-library.so.1"));
+}
+
 }  // namespace

@@ -20,6 +20,12 @@ bool DynamicLibrary::load(const std::string& path) {
     return handle_ != nullptr;
 }
 
+bool DynamicLibrary::loadSystem(const std::string& name) {
+    unload();
+    handle_ = ::LoadLibraryExW(win32::widen(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return handle_ != nullptr;
+}
+
 void DynamicLibrary::unload() {
     if (handle_) {
         ::FreeLibrary(static_cast<HMODULE>(handle_));
