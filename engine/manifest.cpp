@@ -24,9 +24,8 @@ struct ItemAttributes {
     Value name, version, file, path, init, check, igorneFile, unzip, size, verdata;
 };
 
-// One pass over the element's attributes: a manifest has tens of thousands
-// of items, and looking each name up on its own walks the list ten times.
-ItemAttributes attributesOf(const XmlText::Node* element) {
+// Keeps the first value of each attribute an item knows.
+void noteAttribute(std::string_view name, std::string_view value, ItemAttributes& found) {
     static constexpr std::pair<std::string_view, ItemAttributes::Value ItemAttributes::*>
         kFields[] = {{"name", &ItemAttributes::name},
                      {"ver", &ItemAttributes::version},
@@ -38,25 +37,31 @@ ItemAttributes attributesOf(const XmlText::Node* element) {
                      {"unzip", &ItemAttributes::unzip},
                      {"size", &ItemAttributes::size},
                      {"verdata", &ItemAttributes::verdata}};
+    for (const auto& [fieldName, field] : kFields) {
+        if (name == fieldName) {
+            if (!(found.*field)) {
+                found.*field = value;
+            }
+            return;
+        }
+    }
+}
+
+// One pass over the element's attributes: a manifest has tens of thousands
+// of items, and looking each name up on its own walks the list ten times.
+ItemAttributes attributesOf(const XmlText::Node* element) {
     ItemAttributes found;
     for (const auto* attribute = element->first_attribute(); attribute;
          attribute = attribute->next_attribute()) {
-        const std::string_view name(attribute->name(), attribute->name_size());
-        for (const auto& [fieldName, field] : kFields) {
-            if (name == fieldName) {
-                if (!(found.*field)) {
-                    found.*field = std::string_view(attribute->value(), attribute->value_size());
-                }
-                break;
-            }
-        }
+        noteAttribute(std::string_view(attribute->name(), attribute->name_size()),
+                      std::string_view(attribute->value(), attribute->value_size()), found);
     }
     return found;
 }
 
-// The item of one "file" element, or false when it is to be left out.
-bool readItem(const XmlText::Node* element, VariantSupport variants, FileItem& item) {
-    const ItemAttributes found = attributesOf(element);
+// The item of one "file" element's attributes, or false when it is to be
+// left out.
+bool readItem(const ItemAttributes& found, VariantSupport variants, FileItem& item) {
     if (!found.name || !found.version || !found.file) {
         return false;
     }
@@ -78,6 +83,124 @@ bool readItem(const XmlText::Node* element, VariantSupport variants, FileItem& i
     return true;
 }
 
+// The shape every manifest and record we write has: the root, its one list
+// and nothing but self-closed file elements whose values need no decoding,
+// blanks between them. Read straight from the text, with no document tree:
+// a run with nothing to fetch spends most of its time reading these.
+// Anything else gives nothing and is left to the full parser, which reads
+// this shape to the same items.
+class PlainManifestReader {
+  public:
+    PlainManifestReader(const char* text, size_t length) : at_(text), end_(text + length) {}
+
+    bool read(VariantSupport variants, std::vector<FileItem>& items) {
+        if (!take("<s3ver") || !closeOpeningTag() || !(skipBlanks(), take("<programe")) ||
+            !closeOpeningTag()) {
+            return false;
+        }
+        items.reserve(items.size() + elementsAhead());
+        for (;;) {
+            skipBlanks();
+            if (take("</programe")) {
+                break;
+            }
+            ItemAttributes found;
+            if (!take("<file") || !readAttributes(found)) {
+                return false;
+            }
+            FileItem item;
+            if (readItem(found, variants, item)) {
+                items.push_back(std::move(item));
+            }
+        }
+        if (!closeClosingTag() || !(skipBlanks(), take("</s3ver")) || !closeClosingTag()) {
+            return false;
+        }
+        skipBlanks();
+        return at_ == end_;
+    }
+
+  private:
+    using Tables = rapidxml::internal::lookup_tables<0>;
+
+    // Room for every item at once: growing the list step by step would move
+    // tens of thousands of items into fresh memory several times.
+    size_t elementsAhead() const {
+        const std::string_view rest(at_, static_cast<size_t>(end_ - at_));
+        size_t count = 0;
+        for (size_t at = rest.find('<'); at != std::string_view::npos;
+             at = rest.find('<', at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    static bool in(const unsigned char* table, char c) {
+        return table[static_cast<unsigned char>(c)] != 0;
+    }
+    bool take(std::string_view word) {
+        if (static_cast<size_t>(end_ - at_) < word.size() ||
+            std::string_view(at_, word.size()) != word) {
+            return false;
+        }
+        at_ += word.size();
+        return true;
+    }
+    void skipBlanks() {
+        while (at_ != end_ && in(Tables::lookup_whitespace, *at_)) {
+            ++at_;
+        }
+    }
+    // After a tag's name: blanks, then '>'; the name must have ended there.
+    bool closeOpeningTag() {
+        skipBlanks();
+        return take(">");
+    }
+    bool closeClosingTag() { return closeOpeningTag(); }
+
+    // name="value" pairs up to "/>"; a value that holds an entity or a NUL
+    // (which would end the full parser's text) is not plain.
+    bool readAttributes(ItemAttributes& found) {
+        for (;;) {
+            const char* before = at_;
+            skipBlanks();
+            if (take("/>")) {
+                return true;
+            }
+            const char* name = at_;
+            while (at_ != end_ && in(Tables::lookup_attribute_name, *at_)) {
+                ++at_;
+            }
+            if (at_ == name || before == name) {
+                return false;
+            }
+            const std::string_view attribute(name, static_cast<size_t>(at_ - name));
+            skipBlanks();
+            if (!take("=")) {
+                return false;
+            }
+            skipBlanks();
+            if (at_ == end_ || (*at_ != '"' && *at_ != '\'')) {
+                return false;
+            }
+            const char quote = *at_++;
+            const char* value = at_;
+            while (at_ != end_ && *at_ != quote && *at_ != '&' && *at_ != '\0') {
+                ++at_;
+            }
+            if (at_ == end_ || *at_ != quote) {
+                return false;
+            }
+            noteAttribute(attribute, std::string_view(value, static_cast<size_t>(at_ - value)),
+                          found);
+            ++at_;
+        }
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
 }  // namespace
 
 bool startsLikeManifest(const char* text, size_t length) {
@@ -87,6 +210,16 @@ bool startsLikeManifest(const char* text, size_t length) {
 
 bool parseManifest(const char* text, size_t length, VariantSupport variants,
                    std::vector<FileItem>& items) {
+    const size_t before = items.size();
+    if (PlainManifestReader(text, length).read(variants, items)) {
+        return true;
+    }
+    items.resize(before);
+    return parseManifestTree(text, length, variants, items);
+}
+
+bool parseManifestTree(const char* text, size_t length, VariantSupport variants,
+                       std::vector<FileItem>& items) {
     XmlText xml;
     if (!xml.parse(text, length)) {
         return false;
@@ -110,7 +243,8 @@ bool parseManifest(const char* text, size_t length, VariantSupport variants,
     for (XmlText::Node* element = XmlText::firstChildElement(program); element;
          element = XmlText::nextSiblingElement(element)) {
         FileItem item;
-        if (XmlText::nameIsNoCase(element, "file") && readItem(element, variants, item)) {
+        if (XmlText::nameIsNoCase(element, "file") &&
+            readItem(attributesOf(element), variants, item)) {
             items.push_back(std::move(item));
         }
     }

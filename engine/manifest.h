@@ -28,3 +28,8 @@ bool startsLikeManifest(const char* text, size_t length);
 // well-formed XML.
 bool parseManifest(const char* text, size_t length, VariantSupport variants,
                    std::vector<FileItem>& items);
+// The same through the full XML parser, whatever the text's shape.
+// parseManifest reads the shape our own writer gives straight from the text;
+// this holds it to the same result.
+bool parseManifestTree(const char* text, size_t length, VariantSupport variants,
+                       std::vector<FileItem>& items);

@@ -182,6 +182,68 @@ TEST(Manifest, MarkupInsideValuesCommentsAndDataDoesNotCountAsNesting) {
         parseManifest(deepButAllowed.data(), deepButAllowed.size(), VariantSupport::kOff, items));
 }
 
+// Every field of every item, for comparing two readings.
+std::string describe(const std::vector<FileItem>& items) {
+    std::string text;
+    for (const FileItem& item : items) {
+        text += std::to_string(item.version) + "|" + item.name + "|" + item.file + "|" + item.path +
+                "|" + (item.init ? "init" : "") + "|" + item.check + "|" + item.unzip + "|" +
+                item.igorneFile + "|" + item.size + "|" + item.verdata + "\n";
+    }
+    return text;
+}
+
+// Texts at the edges of the shape our writer prints, which is read without
+// building a document tree: each reads exactly as the full parser reads it.
+TEST(Manifest, ThePlainShapeReadsAsTheFullParserReadsIt) {
+    const std::string item = "<file name=\"a\" ver=\"1\" file=\"A\"/>";
+    FileItem printed;
+    printed.name = "x<y>'\"&z";
+    printed.version = 4;
+    printed.file = "d/x";
+    printed.check = "0123456789abcdef0123456789abcdef";
+    const std::pair<const char*, std::string> cases[] = {
+        {"as our writer prints it", printManifest({printed, printed}, ManifestStyle::kPublished)},
+        {"blanks wherever they may be",
+         "<s3ver >\r\n\t<programe\t>\n<file  name = 'a' ver=\"1\"\tfile='a'\n/>\n</programe >\n"
+         "</s3ver>\n"},
+        {"a double quote inside single quotes", manifestOf("<file name='a\"b' ver='1' file='a'/>")},
+        {"markup inside a value", manifestOf("<file name=\"<a>\" ver=\"1\" file=\"a\"/>")},
+        {"an entity in a value", manifestOf("<file name=\"a&amp;b\" ver=\"1\" file=\"a\"/>")},
+        {"no blank between attributes", manifestOf("<file name=\"a\"ver=\"1\" file=\"a\"/>")},
+        {"the first of repeated attributes",
+         manifestOf("<file name=\"a\" name=\"b\" ver=\"1\" file=\"a\"/>")},
+        {"a file element with a closing tag",
+         manifestOf("<file name=\"a\" ver=\"1\" file=\"a\"></file>")},
+        {"an element name in capitals", manifestOf("<FILE name=\"a\" ver=\"1\" file=\"a\"/>")},
+        {"a longer element name", manifestOf("<files name=\"a\" ver=\"1\" file=\"a\"/>")},
+        {"another element among the files", manifestOf(item + "<dir/>" + item)},
+        {"a comment among the files", manifestOf(item + "<!-- x -->" + item)},
+        {"text among the files", manifestOf(item + "x" + item)},
+        {"an incomplete item", manifestOf("<file name=\"a\" file=\"a\"/>" + item)},
+        {"an item leaving the folder", manifestOf("<file name=\"a\" ver=\"1\" file=\"../a\"/>")},
+        {"a declaration first", "<?xml version=\"1.0\"?>" + manifestOf(item)},
+        {"an element after the root", manifestOf(item) + "<x/>"},
+        {"a NUL after the root", manifestOf(item) + std::string(1, '\0') + "junk"},
+        {"a NUL inside a value",
+         manifestOf("<file name=\"a" + std::string(1, '\0') + "\" ver=\"1\" file=\"a\"/>")},
+        {"a second list",
+         "<s3ver><programe>" + item + "</programe><programe>" + item + "</programe></s3ver>"},
+        {"the list in capitals", "<s3ver><PROGRAME>" + item + "</PROGRAME></s3ver>"},
+        {"an attribute on the root", "<s3ver v=\"1\"><programe>" + item + "</programe></s3ver>"},
+        {"an unclosed value", manifestOf("<file name=\"a/>")},
+        {"no end", "<s3ver><programe>" + item + "</programe>"},
+        {"an attribute without a value", manifestOf("<file name ver=\"1\" file=\"a\"/>")},
+    };
+    for (const auto& [name, text] : cases) {
+        std::vector<FileItem> plain, tree;
+        EXPECT_EQ(parseManifest(text.data(), text.size(), VariantSupport::kOn, plain),
+                  parseManifestTree(text.data(), text.size(), VariantSupport::kOn, tree))
+            << name;
+        EXPECT_EQ(describe(plain), describe(tree)) << name;
+    }
+}
+
 TEST(Manifest, OnlyTheExactOpeningBytesLookLikeAManifest) {
     const std::pair<std::string, bool> cases[] = {
         {"<s3ver><programe/></s3ver>", true},
