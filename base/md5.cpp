@@ -2,11 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <atomic>
 #include <memory>
-#include <thread>
 
+#include "base/parallel_indices.h"
 #include "base/vfile.h"
 
 namespace {
@@ -58,24 +56,8 @@ std::string md5OfFile(const std::string& path) {
 
 std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> digests(paths.size());
-    std::atomic<size_t> next{0};
-    // Each file goes to one thread and each digest has its own slot, so the
-    // slots need no lock; joining publishes them.
-    const auto digestFiles = [&] {
-        for (size_t i = next++; i < paths.size(); i = next++) {
-            digests[i] = md5OfFile(paths[i]);
-        }
-    };
-    const size_t readers = std::min<size_t>(
-        {paths.size(), kMostParallelFiles, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < readers; ++i) {
-        helpers.emplace_back(digestFiles);
-    }
-    digestFiles();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    forEachIndexInParallel(paths.size(), kMostParallelFiles,
+                           [&](size_t i) { digests[i] = md5OfFile(paths[i]); });
     return digests;
 }
 

@@ -4,10 +4,14 @@
 
 #include "base/log.h"
 #include "base/md5.h"
+#include "base/parallel_indices.h"
 #include "base/paths.h"
 #include "platform/file_facts.h"
 
 namespace {
+
+// File look-ups wait on the file system more than on a core.
+constexpr size_t kMostParallelLookups = 4;
 
 // Whether the version numbers and the local file's presence settle it, or
 // the file's MD5 has to be compared with the check sum.
@@ -59,31 +63,42 @@ std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
                                  const std::string& localRoot, FileStateCache& states,
                                  FileReading reading) {
     const int64_t seenNs = systemClockNs();
+    // What the file system and the cache say of each file, taken on several
+    // threads: with nothing to fetch, these tens of thousands of look-ups are
+    // most of a run.
+    struct Looked {
+        std::string relativePath;
+        std::optional<platform::FileFacts> facts;
+        std::optional<std::string> vouched;
+    };
+    std::vector<Looked> looked(items.size());
+    forEachIndexInParallel(items.size(), kMostParallelLookups, [&](size_t i) {
+        const FileItem& remote = *items[i].remote;
+        Looked& file = looked[i];
+        file.relativePath = targetPath(std::string(), remote);
+        // A vouched file is known to be there and readable: a change of its
+        // rights moves its change time.
+        if (items[i].local && !remote.check.empty() && remote.version <= items[i].local->version) {
+            file.facts = platform::fileFactsOf(localRoot + file.relativePath);
+            if (file.facts && reading == FileReading::kTrustCache) {
+                file.vouched = states.vouchedMd5(file.relativePath, *file.facts);
+            }
+        }
+    });
     std::vector<Verdict> verdicts(items.size(), Verdict::kFetch);
     std::vector<std::string> md5s(items.size());
     std::vector<FileToRead> toRead;
     for (size_t i = 0; i < items.size(); ++i) {
-        const FileItem& remote = *items[i].remote;
-        const std::string relativePath = targetPath(std::string(), remote);
-        const std::string file = localRoot + relativePath;
-        // A vouched file is known to be there and readable: a change of its
-        // rights moves its change time.
-        std::optional<platform::FileFacts> facts;
-        if (items[i].local && !remote.check.empty() && remote.version <= items[i].local->version) {
-            facts = platform::fileFactsOf(file);
-            std::optional<std::string> vouched;
-            if (facts && reading == FileReading::kTrustCache) {
-                vouched = states.vouchedMd5(relativePath, *facts);
-            }
-            if (vouched) {
-                verdicts[i] = Verdict::kCompareCheck;
-                md5s[i] = std::move(*vouched);
-                continue;
-            }
+        Looked& file = looked[i];
+        if (file.vouched) {
+            verdicts[i] = Verdict::kCompareCheck;
+            md5s[i] = std::move(*file.vouched);
+            continue;
         }
-        verdicts[i] = verdictWithoutContents(remote, items[i].local, file);
+        const std::string path = localRoot + file.relativePath;
+        verdicts[i] = verdictWithoutContents(*items[i].remote, items[i].local, path);
         if (verdicts[i] == Verdict::kCompareCheck) {
-            toRead.push_back({i, relativePath, file, facts});
+            toRead.push_back({i, std::move(file.relativePath), path, file.facts});
         }
     }
     std::vector<std::string> paths;
