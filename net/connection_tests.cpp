@@ -98,6 +98,9 @@ TEST_F(ConnectionTest, ReadFullGathersPiecesAndReportsShortfall) {
 
 TEST_F(ConnectionTest, ReadFullTimesOutWithCountSoFar) {
     Connection& connection = connectTo(ServerScript().send("abc").holdOpen());
+    // The bytes are there before the short wait starts, however busy the
+    // machine is.
+    ASSERT_TRUE(connection.waitReadable(5000));
     char buffer[10];
     EXPECT_EQ(connection.readFull(buffer, 10, 50), 3);
 }
