@@ -47,10 +47,28 @@ class WineLauncher : public LauncherOnScreen {
         if (IsSkipped()) {
             return;
         }
+        // Wine gives every program of a session the display driver its
+        // desktop started with: a session that an earlier program began
+        // without a display (or on another test's screen) would show none of
+        // the launcher's windows here.
+        endWineSession();
         windowManager_ = startWindowManager();
         compositor_ = startCompositor();
         // Every case starts from no stored settings: the Wine prefix is shared.
         wine({"reg", "delete", kSettingsKey, "/f"});
+    }
+
+    void TearDown() override {
+        if (testingWindowsBuild()) {
+            endWineSession();
+        }
+    }
+
+    // Ends the prefix's Wine session, with every program in it, and waits
+    // until it is gone.
+    static void endWineSession() {
+        ChildProcess(std::vector<std::string>{VELA_WINE_RUNNER, "--server", "-k"}).wait(60000);
+        ChildProcess(std::vector<std::string>{VELA_WINE_RUNNER, "--server", "-w"}).wait(60000);
     }
 
     // A Windows program of the Wine prefix (reg, ...), waited for.
