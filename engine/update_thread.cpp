@@ -240,19 +240,22 @@ bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recor
 
 void UpdateThread::work(const std::string& recordPath) {
     remoteItems_.clear();
-    // The record does not depend on the manifest and takes about as long to
-    // read as the manifest takes to fetch and parse, so another core reads
-    // it in the meantime.
+    // Neither the record nor the file-state cache depends on the manifest,
+    // and each takes about as long to read as the manifest takes to fetch
+    // and parse, so other threads read them in the meantime.
     std::vector<FileItem> localItems;
     std::thread recordReader([&] { localItems = readLocalRecord(recordPath); });
+    FileStateCache states;
+    std::thread stateReader([&] {
+        states = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
+    });
     const bool fetched = fetchManifest();
-    if (fetched) {
-        fileStates_ = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
-    }
     recordReader.join();
+    stateReader.join();
     if (!fetched) {
         return;
     }
+    fileStates_ = std::move(states);
     localItems_ = std::move(localItems);
     localIndex_.clear();
     for (size_t i = 0; i < localItems_.size(); ++i) {
