@@ -72,6 +72,7 @@ std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
         std::optional<std::string> vouched;
     };
     std::vector<Looked> looked(items.size());
+    const platform::FolderFacts installed(localRoot);
     forEachIndexInParallel(items.size(), kMostParallelLookups, [&](size_t i) {
         const FileItem& remote = *items[i].remote;
         Looked& file = looked[i];
@@ -79,7 +80,7 @@ std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
         // A vouched file is known to be there and readable: a change of its
         // rights moves its change time.
         if (items[i].local && !remote.check.empty() && remote.version <= items[i].local->version) {
-            file.facts = platform::fileFactsOf(localRoot + file.relativePath);
+            file.facts = installed.of(file.relativePath);
             if (file.facts && reading == FileReading::kTrustCache) {
                 file.vouched = states.vouchedMd5(file.relativePath, *file.facts);
             }

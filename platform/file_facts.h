@@ -29,4 +29,22 @@ struct FileFacts {
 // is none or the system cannot tell.
 std::optional<FileFacts> fileFactsOf(const std::string& path);
 
+// The facts of many files below one folder, each looked up relative to it,
+// so that the folder's own path is walked once rather than for every file.
+class FolderFacts {
+  public:
+    // folder ends with a separator.
+    explicit FolderFacts(std::string folder);
+    ~FolderFacts();
+    FolderFacts(const FolderFacts&) = delete;
+    FolderFacts& operator=(const FolderFacts&) = delete;
+
+    // fileFactsOf(folder + relativePath). Any thread.
+    std::optional<FileFacts> of(const std::string& relativePath) const;
+
+  private:
+    std::string folder_;
+    int handle_ = -1;  // the open folder where the system looks up relative to one
+};
+
 }  // namespace platform

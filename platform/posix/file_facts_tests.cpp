@@ -52,4 +52,16 @@ TEST(FileFacts, NoneForAFolderOrAMissingFile) {
     EXPECT_EQ(platform::fileFactsOf(dir.file("missing.bin")), std::nullopt);
 }
 
+TEST(FolderFacts, AreTheFactsOfTheWholePath) {
+    TempDir dir;
+    dir.write("games/ash/data/map.pak", "map");
+    const platform::FolderFacts below(dir.file("games/ash/"));
+    EXPECT_EQ(below.of("data/map.pak"), platform::fileFactsOf(dir.file("games/ash/data/map.pak")));
+    EXPECT_TRUE(below.of("data/map.pak").has_value());
+    EXPECT_EQ(below.of("data/missing.pak"), std::nullopt);
+    EXPECT_EQ(below.of("data"), std::nullopt);
+    // A folder that cannot be opened still answers, through the whole path.
+    EXPECT_EQ(platform::FolderFacts(dir.file("nowhere/")).of("data/map.pak"), std::nullopt);
+}
+
 }  // namespace

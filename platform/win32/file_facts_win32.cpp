@@ -48,4 +48,14 @@ std::optional<FileFacts> fileFactsOf(const std::string& path) {
     return facts;
 }
 
+// Windows looks names up from the volume's root whatever is open; the whole
+// path is the lookup.
+FolderFacts::FolderFacts(std::string folder) : folder_(std::move(folder)) {}
+
+FolderFacts::~FolderFacts() = default;
+
+std::optional<FileFacts> FolderFacts::of(const std::string& relativePath) const {
+    return fileFactsOf(folder_ + relativePath);
+}
+
 }  // namespace platform
