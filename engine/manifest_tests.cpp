@@ -114,6 +114,11 @@ TEST(Manifest, TextsThatAreNotWellFormedAppendNothing) {
         "<s3ver><programe><file name=\"a\" ver=\"1\" file=\"a\"/></programe>",
         "<s3ver><programe a=\"1\" a=\"2></programe></s3ver>",
         std::string(200, '<'),
+        // Texts that end inside markup are read up to their last byte, not past it.
+        "<s3ver><?",
+        "<s3ver><!--",
+        "<s3ver><![CDATA[",
+        "<s3ver><!x",
         // Deeper nesting than any manifest has is refused before parsing.
         "<s3ver>" +
             [] {

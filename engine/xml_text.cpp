@@ -58,9 +58,10 @@ class StructureReader {
     }
 
     // Moves past the next occurrence of terminator; false at the end of data.
+    // Comparisons stop at the text's terminating NUL, which ends the buffer.
     bool skipPast(const char* terminator) {
         const size_t length = std::strlen(terminator);
-        while (std::memcmp(at_, terminator, length) != 0) {
+        while (std::strncmp(reinterpret_cast<const char*>(at_), terminator, length) != 0) {
             if (*at_ == 0) {
                 return false;
             }
@@ -71,7 +72,7 @@ class StructureReader {
     }
 
     bool startsWith(const char* prefix) const {
-        return std::memcmp(at_, prefix, std::strlen(prefix)) == 0;
+        return std::strncmp(reinterpret_cast<const char*>(at_), prefix, std::strlen(prefix)) == 0;
     }
 
     Verdict closeElement() {
