@@ -143,7 +143,7 @@ bool FileStateCache::parseEntry(std::string_view line) {
         !takeNumber(line, entry.seenNs) || line.empty()) {
         return false;
     }
-    entry.md5 = md5;
+    std::copy(md5.begin(), md5.end(), entry.md5.begin());
     return entries_.insert_or_assign(std::string(line), std::move(entry)).second;
 }
 
@@ -156,7 +156,7 @@ std::optional<std::string> FileStateCache::vouchedMd5(const std::string& relativ
     if (isRacy(facts, std::min(found->second.seenNs, writtenNs_), racyWindowNs_)) {
         return std::nullopt;
     }
-    return found->second.md5;
+    return std::string(found->second.md5Text());
 }
 
 void FileStateCache::remember(const std::string& relativePath, const platform::FileFacts& facts,
@@ -170,11 +170,13 @@ void FileStateCache::remember(const std::string& relativePath, const platform::F
     // whole does not rewrite the cache; an entry still racy takes the later
     // look, which may settle it.
     const auto found = entries_.find(relativePath);
-    if (found != entries_.end() && found->second.facts == facts && found->second.md5 == md5 &&
+    if (found != entries_.end() && found->second.facts == facts && found->second.md5Text() == md5 &&
         !isRacy(facts, found->second.seenNs, kCoarseWindowNs)) {
         return;
     }
-    entries_.insert_or_assign(relativePath, Entry{facts, md5, seenNs});
+    Entry entry{facts, {}, seenNs};
+    std::copy(md5.begin(), md5.end(), entry.md5.begin());
+    entries_.insert_or_assign(relativePath, entry);
     changed_ = true;
 }
 
@@ -195,7 +197,7 @@ std::string FileStateCache::print() const {
     std::string text = std::string(kFirstLine) + std::string(kRootField) + root_ + "\n";
     for (const auto* entry : sorted) {
         const Entry& state = entry->second;
-        text += state.md5 + " " + std::to_string(state.facts.size) + " " +
+        text += std::string(state.md5Text()) + " " + std::to_string(state.facts.size) + " " +
                 std::to_string(state.facts.modifiedNs) + " " +
                 std::to_string(state.facts.changedNs) + " " + std::to_string(state.facts.device) +
                 " " + std::to_string(state.facts.fileId) + " " + std::to_string(state.seenNs) +

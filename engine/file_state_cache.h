@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,10 +70,14 @@ class FileStateCache {
     bool save(const std::string& path);
 
   private:
+    // The digest in place, not on the heap: a cache holds tens of thousands
+    // of entries, and each allocation is paid for on every run.
     struct Entry {
         platform::FileFacts facts;
-        std::string md5;
+        std::array<char, 32> md5{};
         int64_t seenNs = 0;
+
+        std::string_view md5Text() const { return {md5.data(), md5.size()}; }
     };
 
     bool parseEntry(std::string_view line);
