@@ -143,7 +143,7 @@ bool FileStateCache::parseEntry(std::string_view line) {
         !takeNumber(line, entry.seenNs) || line.empty()) {
         return false;
     }
-    std::copy(md5.begin(), md5.end(), entry.md5.begin());
+    entry.setMd5(md5);
     return entries_.insert_or_assign(std::string(line), std::move(entry)).second;
 }
 
@@ -175,7 +175,7 @@ void FileStateCache::remember(const std::string& relativePath, const platform::F
         return;
     }
     Entry entry{facts, {}, seenNs};
-    std::copy(md5.begin(), md5.end(), entry.md5.begin());
+    entry.setMd5(md5);
     entries_.insert_or_assign(relativePath, entry);
     changed_ = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,8 @@ class FileStateCache {
         int64_t seenNs = 0;
 
         std::string_view md5Text() const { return {md5.data(), md5.size()}; }
+        // text holds exactly the digest's 32 digits.
+        void setMd5(std::string_view text) { std::copy(text.begin(), text.end(), md5.begin()); }
     };
 
     bool parseEntry(std::string_view line);

@@ -94,8 +94,7 @@ class PlainManifestReader {
     PlainManifestReader(const char* text, size_t length) : at_(text), end_(text + length) {}
 
     bool read(VariantSupport variants, std::vector<FileItem>& items) {
-        if (!take("<s3ver") || !closeOpeningTag() || !(skipBlanks(), take("<programe")) ||
-            !closeOpeningTag()) {
+        if (!take("<s3ver") || !closeTag() || !(skipBlanks(), take("<programe")) || !closeTag()) {
             return false;
         }
         items.reserve(items.size() + elementsAhead());
@@ -113,7 +112,7 @@ class PlainManifestReader {
                 items.push_back(std::move(item));
             }
         }
-        if (!closeClosingTag() || !(skipBlanks(), take("</s3ver")) || !closeClosingTag()) {
+        if (!closeTag() || !(skipBlanks(), take("</s3ver")) || !closeTag()) {
             return false;
         }
         skipBlanks();
@@ -152,11 +151,10 @@ class PlainManifestReader {
         }
     }
     // After a tag's name: blanks, then '>'; the name must have ended there.
-    bool closeOpeningTag() {
+    bool closeTag() {
         skipBlanks();
         return take(">");
     }
-    bool closeClosingTag() { return closeOpeningTag(); }
 
     // name="value" pairs up to "/>"; a value that holds an entity or a NUL
     // (which would end the full parser's text) is not plain.
