@@ -45,7 +45,9 @@ for i in "${!arches[@]}"; do
     -DVELA_BUNDLE_EXTRACTOR="${extractor[i]}" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$arch.cmake" \
     -DVELA_WINDOWS_DEPS="$PWD/$build/deps" "${launcher[@]}" >/dev/null
+  started=$SECONDS
   cmake --build "$build" --target "${programs[@]}"
+  echo "build-windows: programs for $arch took $((SECONDS - started)) s"
 done
 echo "build-windows: programs in build-windows/x86_64/bin and build-windows/i686/bin"
 
@@ -63,8 +65,10 @@ if ((test)); then
     if [[ $program == linux/* ]]; then linux+=("${program#linux/}"); else windows+=("$program"); fi
   done
   # The demo installer is the full client's installer of the launcher's run.
+  started=$SECONDS
   cmake --build "$build" --target $(printf '%s\n' "${windows[@]}" | sort -u) vela_test_client \
     demo_installer
+  echo "build-windows: test programs took $((SECONDS - started)) s"
   # The Linux side comes from VELA_LINUX_BUILD (build/ unless set), so a run
   # after scripts/test.sh reuses that build.
   linux_build=${VELA_LINUX_BUILD:-build}

@@ -223,8 +223,10 @@ for arch in "${arches[@]}"; do
       cjson | openssl | 7zip) fetch_sources "$library" ;;
     esac
     echo "setup-windows: building $library for $arch"
+    started=$SECONDS
     "build_$library" "$arch" "$prefix" "$work"
     touch "$stamp"
+    echo "setup-windows: $library for $arch took $((SECONDS - started)) s"
   done
   point_at_cache "$prefix" "$arch"
   rm -rf "$work"
