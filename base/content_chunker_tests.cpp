@@ -50,9 +50,16 @@ std::vector<std::string> names(const std::vector<std::vector<uint8_t>>& chunks) 
     return result;
 }
 
+// The bytes are made when the row runs: the rows themselves are built and
+// copied when the program starts, whichever of its tests it then runs.
 struct StreamCase {
     const char* name;
-    std::vector<uint8_t> bytes;
+    size_t size;
+    uint32_t seed;  // 0: all zeros
+
+    std::vector<uint8_t> bytes() const {
+        return seed == 0 ? std::vector<uint8_t>(size, 0) : randomBytes(size, seed);
+    }
 };
 
 class ChunkReaderStreams : public testing::TestWithParam<StreamCase> {};
@@ -60,7 +67,7 @@ class ChunkReaderStreams : public testing::TestWithParam<StreamCase> {};
 // Every stream comes out whole, in order, in chunks within the limits (the
 // last may be shorter), and the cuts do not depend on how the bytes arrive.
 TEST_P(ChunkReaderStreams, CoverTheStreamWithinTheLimits) {
-    const std::vector<uint8_t>& bytes = GetParam().bytes;
+    const std::vector<uint8_t> bytes = GetParam().bytes();
     const auto chunks = cut(bytes, bytes.size() + 1);
     std::vector<uint8_t> joined;
     for (size_t i = 0; i < chunks.size(); ++i) {
@@ -76,9 +83,8 @@ TEST_P(ChunkReaderStreams, CoverTheStreamWithinTheLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, ChunkReaderStreams,
-    testing::Values(StreamCase{"Empty", {}}, StreamCase{"ShorterThanTheMinimum", randomBytes(100, 1)},
-                    StreamCase{"Random", randomBytes(3 << 20, 2)},
-                    StreamCase{"AllZeros", std::vector<uint8_t>(1 << 20, 0)}),
+    testing::Values(StreamCase{"Empty", 0, 0}, StreamCase{"ShorterThanTheMinimum", 100, 1},
+                    StreamCase{"Random", 3 << 20, 2}, StreamCase{"AllZeros", 1 << 20, 0}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(ChunkReader, RandomDataAveragesNearTheChosenSize) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
@@ -11,9 +13,21 @@ namespace {
 
 constexpr char kMd5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
 
+// The contents are `piece` `repeat` times, made when a row runs: the rows
+// themselves are copied when the program starts, whichever tests it runs.
 struct Md5Case : NamedRow {
-    std::string contents;
+    std::string_view piece;
     const char* digest;
+    size_t repeat = 1;
+
+    std::string contents() const {
+        std::string text;
+        text.reserve(piece.size() * repeat);
+        for (size_t i = 0; i < repeat; ++i) {
+            text += piece;
+        }
+        return text;
+    }
 };
 
 void PrintTo(const Md5Case& row, std::ostream* out) {
@@ -30,24 +44,24 @@ const Md5Case kCases[] = {
     {"Alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
     {"Digits80", "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
      "57edf4a22be3c955ac49da2e2107b67a"},
-    {"MillionA", std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
-    {"Binary", std::string("\0\xff\0", 3), "b2b237a1bbd9c57b93b952c24e7936a8"},
+    {"MillionA", "a", "7707d6ae4e027c70eea2a935c2296f21", 1000000},
+    {"Binary", std::string_view("\0\xff\0", 3), "b2b237a1bbd9c57b93b952c24e7936a8"},
 };
 
 class Md5OfFile : public testing::TestWithParam<Md5Case> {};
 
 TEST_P(Md5OfFile, DigestsTheWholeFile) {
     TempDir dir;
-    EXPECT_EQ(md5OfFile(dir.write("f", GetParam().contents)), GetParam().digest);
+    EXPECT_EQ(md5OfFile(dir.write("f", GetParam().contents())), GetParam().digest);
 }
 
 TEST_P(Md5OfFile, DataInMemoryDigestsAlike) {
-    const std::string& contents = GetParam().contents;
+    const std::string contents = GetParam().contents();
     EXPECT_EQ(md5OfData(contents.data(), contents.size()), GetParam().digest);
 }
 
 TEST_P(Md5OfFile, PiecesDigestAlikeAndTheDigestStartsOverAfter) {
-    const std::string& contents = GetParam().contents;
+    const std::string contents = GetParam().contents();
     Md5Digest digest;
     digest.add("stale", 5);
     digest.reset();
@@ -73,7 +87,7 @@ TEST(Md5OfFiles, EachDigestBelongsToItsPath) {
     std::vector<std::string> paths, digests;
     for (int round = 0; round < 4; ++round) {
         for (const Md5Case& row : kCases) {
-            paths.push_back(dir.write(row.name + std::to_string(round), row.contents));
+            paths.push_back(dir.write(row.name + std::to_string(round), row.contents()));
             digests.push_back(row.digest);
         }
         paths.push_back(dir.file("missing"));

@@ -245,11 +245,11 @@ TEST_F(WineLauncherDownload, TicksTheAgreementDownloadsAndStartsTheSignedInstall
     click(at, 820, 450);
 
     const std::string installed = home_.file("games/velaorbis/vela/");
+    // The installer creates its note before it writes it: wait for the words.
     ASSERT_TRUE(waitFor(
-        [&] { return platform::fileSizeOf(installed + "installer_started.txt").has_value(); },
+        [&] { return TempDir::read(installed + "installer_started.txt") == "installer started\n"; },
         120000))
         << launcher.errors();
-    EXPECT_EQ(TempDir::read(installed + "installer_started.txt"), "installer started\n");
     for (int i = 0; i < kPackFiles; ++i) {
         const std::string name = "data/pack" + std::to_string(i) + ".bin";
         EXPECT_TRUE(TempDir::read(installed + name) == TempDir::read(home_.file("build/" + name)))
