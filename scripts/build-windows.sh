@@ -22,8 +22,7 @@ done
 
 extractor=(ON ON)
 if ((test)); then
-  bash scripts/setup-windows.sh x86_64
-  bash scripts/setup-windows.sh --link-only i686
+  bash scripts/setup-windows.sh x86_64 --link-only i686
   extractor=(ON OFF)
 else
   bash scripts/setup-windows.sh
@@ -77,7 +76,7 @@ if ((test)); then
       cmake -S . -B "$linux_build" -G Ninja -DVELA_WERROR=$werror "${launcher[@]}" >/dev/null
     cmake --build "$linux_build" --target $(printf '%s\n' "${linux[@]}" | sort -u)
   fi
-  failed=0 passed_cases=0 failed_cases=0
+  failed=0 passed_cases=0 failed_cases=0 started=$SECONDS
   report=$(mktemp)
   trap 'rm -f "$report"' EXIT
   # Brief output closes with "[  PASSED  ] N tests" and names each failed
@@ -103,6 +102,7 @@ if ((test)); then
     passed_cases=$((passed_cases + $(passed_count)))
     failed_cases=$((failed_cases + $(failed_count)))
   done
+  echo "build-windows: the tests under Wine took $((SECONDS - started)) s"
   echo "build-windows: $SECONDS s"
   echo "Wine: $passed_cases passed, $failed_cases failed"
   exit $failed

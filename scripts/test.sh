@@ -20,6 +20,7 @@ while (($#)); do
 done
 
 bash scripts/setup.sh
+echo "test.sh: setup took $SECONDS s"
 
 build=build
 extra=()
@@ -40,5 +41,9 @@ if [[ -n $only ]]; then
   done
   exit $failed
 fi
+started=$SECONDS
 cmake --build "$build"
+echo "test.sh: build took $((SECONDS - started)) s"
+started=$SECONDS
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+echo "test.sh: tests took $((SECONDS - started)) s"
