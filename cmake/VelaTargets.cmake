@@ -8,16 +8,21 @@ function(vela_use_test_shims target)
 endfunction()
 
 # vela_add_tests(NAME SOURCES files... LIBS libs...)
-# One test program per module, each test case registered with CTest.
+# One test program per module, registered with CTest.
 function(vela_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   vela_use_test_shims(${name})
-  # Rows of parameterized tests carry names; their values stay out of ctest's.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES TIMEOUT 300)
+  # The code under test keeps its build's optimisation; optimising the tests'
+  # own code only costs time (a third of the Windows test build's).
+  target_compile_options(${name} PRIVATE -O0)
+  # One process runs each program's cases: a process of its own per case cost
+  # about 0.15 s of a sanitized start, a third of the whole run. Failed cases
+  # are named in the program's output, with their rows in words.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
 # vela_add_fuzzer(NAME SOURCES files... LIBS libs...)
