@@ -22,7 +22,8 @@ done
 
 extractor=(ON ON)
 if ((test)); then
-  bash scripts/setup-windows.sh x86_64 --link-only i686
+  bash scripts/setup-windows.sh x86_64
+  bash scripts/setup-windows.sh --link-only i686
   extractor=(ON OFF)
 else
   bash scripts/setup-windows.sh

@@ -7,11 +7,9 @@
 # $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
 # version of this script and of the compilers; build-windows/ARCH/deps links
 # to it. A second run finds each library's stamp and builds nothing.
-#   scripts/setup-windows.sh [[--link-only] x86_64|i686]...   (default: both)
-# --link-only before a target: only what the programs link, for a target
-# that is built but never run (no 7-Zip program to put beside them).
-# The targets' libraries build side by side: much of each library's build
-# (configuring, generating sources, archiving) runs on one core.
+#   scripts/setup-windows.sh [--link-only] [x86_64|i686]...   (default: both)
+# --link-only: only what the programs link, for a target that is built but
+# never run (no 7-Zip program to put beside them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -36,26 +34,13 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
-all_libraries="lzma zstd cjson openssl gtest 7zip"
-declare -A libraries_of
-arches=()
-link_only=0
-for argument; do
-  case $argument in
-    --link-only) link_only=1 ;;
-    x86_64 | i686)
-      arches+=("$argument")
-      libraries_of[$argument]=$all_libraries
-      ((link_only)) && libraries_of[$argument]=${all_libraries% 7zip}
-      link_only=0
-      ;;
-    *) echo "setup-windows: unknown argument $argument" >&2; exit 2 ;;
-  esac
-done
-if ((${#arches[@]} == 0)); then
-  arches=(x86_64 i686)
-  libraries_of=([x86_64]=$all_libraries [i686]=$all_libraries)
+libraries=(lzma zstd cjson openssl gtest 7zip)
+if [[ ${1:-} == --link-only ]]; then
+  libraries=(lzma zstd cjson openssl gtest)
+  shift
 fi
+arches=("$@")
+if ((${#arches[@]} == 0)); then arches=(x86_64 i686); fi
 
 top=$root/build-windows
 cache=${VELA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vela-windows}
@@ -219,27 +204,9 @@ point_at_cache() {
     xargs -0r sed -i -E "s|[^ \"'=]*/build-windows/$arch/deps|$prefix|g"
 }
 
-stamp_of() {
-  local library=$2
-  echo "$cache/$recipe/$1/.$library${revision[$library]:+-${revision[$library]}}-built"
-}
-
-# Sources first, one at a time: both targets' builds read the same ones.
 for arch in "${arches[@]}"; do
-  for library in ${libraries_of[$arch]}; do
-    [[ -e $(stamp_of "$arch" "$library") ]] && continue
-    case $library in
-      lzma) fetch_sources xz-utils ;;
-      zstd) fetch_sources libzstd ;;
-      cjson | openssl | 7zip) fetch_sources "$library" ;;
-    esac
-  done
-done
-
-build_target() {
-  local arch=$1 library started
-  local prefix=$cache/$recipe/$arch
-  local work=$top/$arch/deps-work
+  prefix=$cache/$recipe/$arch
+  work=$top/$arch/deps-work
   mkdir -p "$prefix" "$work"
   # A deps folder of its own is from before the cache moved out.
   [[ -L $top/$arch/deps || ! -e $top/$arch/deps ]] || rm -rf "$top/$arch/deps"
@@ -247,27 +214,21 @@ build_target() {
   link_rapidxml "$prefix"
   # GoogleTest too: the build declares its test programs on both targets,
   # though only the x86_64 ones are built and run.
-  for library in ${libraries_of[$arch]}; do
-    [[ -e $(stamp_of "$arch" "$library") ]] && continue
+  for library in "${libraries[@]}"; do
+    stamp=$prefix/.$library${revision[$library]:+-${revision[$library]}}-built
+    [[ -e $stamp ]] && continue
+    case $library in
+      lzma) fetch_sources xz-utils ;;
+      zstd) fetch_sources libzstd ;;
+      cjson | openssl | 7zip) fetch_sources "$library" ;;
+    esac
     echo "setup-windows: building $library for $arch"
     started=$SECONDS
     "build_$library" "$arch" "$prefix" "$work"
-    touch "$(stamp_of "$arch" "$library")"
+    touch "$stamp"
     echo "setup-windows: $library for $arch took $((SECONDS - started)) s"
   done
   point_at_cache "$prefix" "$arch"
   rm -rf "$work"
-}
-
-builds=()
-for arch in "${arches[@]}"; do
-  (build_target "$arch") &
-  builds+=($!)
 done
-failed=0
-for build in "${builds[@]}"; do wait "$build" || failed=1; done
-if ((failed)); then
-  echo "setup-windows: a library did not build (see above)" >&2
-  exit 1
-fi
 echo "setup-windows: ready for ${arches[*]}"
