@@ -99,7 +99,13 @@ if ((test)); then
     else
       run=(env "${environment[@]}" bash scripts/wine-run.sh "$build/tests/$program.exe")
     fi
-    "${run[@]}" --gtest_brief=1 ${filter:+"--gtest_filter=$filter"} | tee "$report" || failed=1
+    # Wine's server can die and leave a program waiting for ever: each
+    # program gets ten minutes, where the slowest needs one.
+    status=0
+    timeout --kill-after=30 600 "${run[@]}" --gtest_brief=1 ${filter:+"--gtest_filter=$filter"} |
+      tee "$report" || status=$?
+    if ((status == 124)); then echo "build-windows: $program did not end within 10 minutes"; fi
+    ((status == 0)) || failed=1
     passed_cases=$((passed_cases + $(passed_count)))
     failed_cases=$((failed_cases + $(failed_count)))
   done
