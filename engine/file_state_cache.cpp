@@ -197,7 +197,8 @@ std::string FileStateCache::print() const {
     std::string text = std::string(kFirstLine) + std::string(kRootField) + root_ + "\n";
     for (const auto* entry : sorted) {
         const Entry& state = entry->second;
-        text += std::string(state.md5Text()) + " " + std::to_string(state.facts.size) + " " +
+        text += state.md5Text();
+        text += " " + std::to_string(state.facts.size) + " " +
                 std::to_string(state.facts.modifiedNs) + " " +
                 std::to_string(state.facts.changedNs) + " " + std::to_string(state.facts.device) +
                 " " + std::to_string(state.facts.fileId) + " " + std::to_string(state.seenNs) +
