@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/file_facts.h"
 
@@ -20,6 +22,7 @@
 //
 //   vela-file-state 1
 //   root /games/ash                       (the local root, links resolved)
+//   settled <key>                         (none or a few, see settle)
 //   <md5> <size> <modified> <changed> <device> <file id> <seen> <path below the root>
 //   ...
 //   end <entries> <md5 of every byte before this line>
@@ -42,6 +45,14 @@ class FileStateCache {
     // A cache for the folder root that vouches for nothing yet.
     explicit FileStateCache(std::string canonicalRoot = {});
 
+    // A cache file as read from the disk, not yet taken apart.
+    struct Stored {
+        std::string canonicalRoot;  // empty when the root has none
+        std::string bytes;          // empty when there is no file to trust
+        int64_t writtenNs = 0;
+    };
+    static Stored read(const std::string& path, const std::string& root);
+
     // The cache at path for the folder root; an empty one when there is none
     // that can be trusted for that folder.
     static FileStateCache load(const std::string& path, const std::string& root);
@@ -61,6 +72,26 @@ class FileStateCache {
     void remember(const std::string& relativePath, const platform::FileFacts& facts,
                   const std::string& md5, int64_t seenNs);
     void forget(const std::string& relativePath);
+    // Forgets every entry whose path keep does not hold.
+    void keepOnly(const std::unordered_set<std::string>& keep);
+    // The recorded MD5 of the file below the root, vouched for or not.
+    std::optional<std::string_view> recordedMd5(const std::string& relativePath) const;
+
+    // A run that found every item of a manifest in place names it with key:
+    // a digest of everything it decided from but the files. While every
+    // file of the cache keeps its facts, a run with the same key would
+    // decide the same. Any entry remembered or forgotten later unsettles the
+    // cache, so no key outlives the facts it was settled with. A few keys
+    // are kept, newest first, so that programs of other settings sharing
+    // the folder do not unsettle each other.
+    void settle(const std::string& key);
+    static constexpr size_t kMostSettledKeys = 4;
+    const std::vector<std::string>& settledKeys() const { return settled_; }
+    // The settled keys of a stored cache, when every file it names, looked
+    // at now below root (which ends with a separator), is vouched for; none
+    // otherwise. No table is made, which costs more than the look-ups.
+    static std::vector<std::string> settledKeysIfEveryFileHolds(const Stored& stored,
+                                                                const std::string& root);
 
     size_t entries() const { return entries_.size(); }
     // Whether remember or forget changed anything since loading or saving.
@@ -83,9 +114,16 @@ class FileStateCache {
         void setMd5(std::string_view text) { std::copy(text.begin(), text.end(), md5.begin()); }
     };
 
-    bool parseEntry(std::string_view line);
+    struct Layout;
+    static std::optional<Layout> layoutOf(std::string_view bytes, const std::string& canonicalRoot);
+    static bool readEntry(std::string_view line, std::string_view& path, Entry& entry);
+    static int64_t racyWindowOf(int64_t writtenNs);
+    static bool vouches(const Entry& entry, const platform::FileFacts& facts, int64_t writtenNs,
+                        int64_t windowNs);
+    void unsettle();
 
     std::string root_;
+    std::vector<std::string> settled_;
     std::unordered_map<std::string, Entry> entries_;
     // The cache file's own modification time, and the time resolution its
     // file system showed there; an unsaved cache trusts nothing.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/md5.h"
@@ -172,6 +176,96 @@ TEST(FileStateCache, SavedAndLoadedForItsOwnFolderOnly) {
     rootless.remember("readme.txt", factsOfAFile(), kMd5, kLookedAt);
     EXPECT_FALSE(rootless.save(path));
     EXPECT_EQ(FileStateCache::load(path, root.path()).entries(), 1u);
+}
+
+constexpr char kKeyA[] = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+constexpr char kKeyB[] = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+
+TEST(FileStateCache, SettledKeysAreKeptNewestFirstUntilAnEntryChanges) {
+    FileStateCache cache = FileStateCache::parse(cacheText(factsOfAFile()), kRoot, kLookedAt);
+    cache.settle(kKeyA);
+    cache.settle(kKeyB);
+    cache.settle(kKeyA);
+    EXPECT_EQ(cache.settledKeys(), (std::vector<std::string>{kKeyA, kKeyB}));
+    FileStateCache read = FileStateCache::parse(cache.print(), kRoot, kLookedAt);
+    EXPECT_EQ(read.settledKeys(), cache.settledKeys());
+    EXPECT_EQ(read.entries(), 2u);
+    for (char c = '0'; c < '6'; ++c) {
+        read.settle(std::string(32, c));
+    }
+    EXPECT_EQ(read.settledKeys().size(), FileStateCache::kMostSettledKeys);
+    EXPECT_EQ(read.settledKeys().front(), std::string(32, '5'));
+
+    struct Change {
+        const char* name;
+        void (*apply)(FileStateCache&);
+    };
+    const Change changes[] = {
+        {"a file remembered anew",
+         [](FileStateCache& c) { c.remember("new.bin", factsOfAFile(), kMd5, kLookedAt); }},
+        {"a file forgotten", [](FileStateCache& c) { c.forget("readme.txt"); }},
+        {"files left out", [](FileStateCache& c) { c.keepOnly({"data/map.pak"}); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        FileStateCache changed = FileStateCache::parse(cache.print(), kRoot, kLookedAt);
+        change.apply(changed);
+        EXPECT_TRUE(changed.settledKeys().empty());
+        EXPECT_TRUE(changed.changed());
+    }
+    FileStateCache same = FileStateCache::parse(cache.print(), kRoot, kLookedAt);
+    same.remember("data/map.pak", factsOfAFile(), kMd5, kLookedAt + kSecond);
+    same.keepOnly({"data/map.pak", "readme.txt"});
+    EXPECT_EQ(same.settledKeys().size(), 2u);
+    EXPECT_FALSE(same.changed());
+}
+
+TEST(FileStateCache, SettledKeysHoldOnlyWhileEveryFileKeepsItsFacts) {
+    TempDir root;
+    const std::string path = root.file("s3ver.dat.state");
+    root.write("a.bin", "aaa");
+    root.write("b.bin", "bbb");
+    const std::string folder = root.path() + "/";
+    auto settle = [&] {
+        // Files written just before the cache would be racy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        FileStateCache cache = FileStateCache::load(path, root.path());
+        for (const char* name : {"a.bin", "b.bin"}) {
+            cache.remember(name, *platform::fileFactsOf(root.file(name)), kMd5, systemClockNs());
+        }
+        cache.settle(kKeyA);
+        ASSERT_TRUE(cache.save(path));
+    };
+    settle();
+    EXPECT_EQ(FileStateCache::settledKeysIfEveryFileHolds(FileStateCache::read(path, root.path()),
+                                                          folder),
+              std::vector<std::string>{kKeyA});
+
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"a file rewritten", [&] { root.write("b.bin", "bbbb"); }},
+        {"a file gone", [&] { std::filesystem::remove(root.file("a.bin")); }},
+        {"the cache unsettled",
+         [&] {
+             FileStateCache cache = FileStateCache::load(path, root.path());
+             cache.forget("b.bin");
+             ASSERT_TRUE(cache.save(path));
+         }},
+        {"the cache damaged", [&] { std::filesystem::resize_file(path, 40); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        root.write("a.bin", "aaa");
+        root.write("b.bin", "bbb");
+        settle();
+        row.change();
+        EXPECT_TRUE(FileStateCache::settledKeysIfEveryFileHolds(
+                        FileStateCache::read(path, root.path()), folder)
+                        .empty());
+    }
 }
 
 }  // namespace

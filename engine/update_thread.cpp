@@ -241,18 +241,43 @@ bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recor
 void UpdateThread::work(const std::string& recordPath) {
     remoteItems_.clear();
     // Neither the record nor the file-state cache depends on the manifest,
-    // and each takes about as long to read as the manifest takes to fetch
-    // and parse, so other threads read them in the meantime.
-    std::vector<FileItem> localItems;
-    std::thread recordReader([&] { localItems = readLocalRecord(recordPath); });
+    // and each takes about as long to read as the manifest takes to fetch,
+    // so another thread reads them in the meantime. While the files of a
+    // settled cache all hold, the record is read only if the manifest turns
+    // out to be another than a settled one.
+    FileStateCache::Stored stored;
+    std::vector<std::string> heldKeys;
     FileStateCache states;
+    std::vector<FileItem> localItems;
     std::thread stateReader([&] {
-        states = FileStateCache::load(recordPath + FileStateCache::kSuffix, localRoot_);
+        stored = FileStateCache::read(recordPath + FileStateCache::kSuffix, localRoot_);
+        if (!verifyFiles_) {
+            heldKeys = FileStateCache::settledKeysIfEveryFileHolds(stored, localRoot_);
+        }
+        if (heldKeys.empty()) {
+            states = FileStateCache::parse(stored.bytes, stored.canonicalRoot, stored.writtenNs);
+            localItems = readLocalRecord(recordPath);
+        }
     });
-    const bool fetched = fetchManifest();
-    recordReader.join();
+    const RefPtr<MemStream> manifest = fetchManifest();
+    const std::string key = manifest ? settlementKey(*manifest) : std::string();
     stateReader.join();
-    if (!fetched) {
+    if (!manifest) {
+        return;
+    }
+    if (!heldKeys.empty()) {
+        if (std::count(heldKeys.begin(), heldKeys.end(), key) != 0 &&
+            platform::entryKind(localRoot_ + ProtectedPlaces::kWorkFolder) ==
+                platform::EntryKind::kMissing) {
+            log(RES, INFO, "Settled version holds: %s", key.c_str());
+            reporter().post(kUpdateLoadingPicture, 0);
+            reporter().post(kUpdateDone, 0);
+            return;
+        }
+        states = FileStateCache::parse(stored.bytes, stored.canonicalRoot, stored.writtenNs);
+        localItems = readLocalRecord(recordPath);
+    }
+    if (!readManifest(*manifest)) {
         return;
     }
     fileStates_ = std::move(states);
@@ -285,6 +310,7 @@ void UpdateThread::work(const std::string& recordPath) {
         installRemaining(run)) {
         saveInstalledIndex();
         platform::removeTree(localRoot_ + ProtectedPlaces::kWorkFolder);
+        settleIfInPlace(run, key);
     }
     saveFileStates(run);
 }
@@ -349,7 +375,7 @@ uint64_t UpdateThread::spaceNeeded(const Run& run) const {
     return staged > leftOver ? staged - leftOver : 0;
 }
 
-bool UpdateThread::fetchManifest() {
+RefPtr<MemStream> UpdateThread::fetchManifest() {
     const std::string path = serverPath_ + versionFile_;
     RefPtr<MemStream> text =
         manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
@@ -357,7 +383,7 @@ bool UpdateThread::fetchManifest() {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
         reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched);
-        return false;
+        return nullptr;
     }
     if (requireSignedMetadata_) {
         const MetadataCheck check =
@@ -365,13 +391,17 @@ bool UpdateThread::fetchManifest() {
                                   localRoot_, publisherKey_, SerialRecord::kRecordWhenAccepted);
         if (check != MetadataCheck::kAccepted) {
             reporter().fail(metadataRefusalText(check), metadataFailureStage(check));
-            return false;
+            return nullptr;
         }
     }
-    if (!startsLikeManifest(text->data(), text->size()) ||
-        !parseManifest(text->data(), text->size(), variants_, remoteItems_)) {
+    return text;
+}
+
+bool UpdateThread::readManifest(const MemStream& text) {
+    if (!startsLikeManifest(text.data(), text.size()) ||
+        !parseManifest(text.data(), text.size(), variants_, remoteItems_)) {
         log(RES, ERR, "Get config file err2 _serverIp:%s _configFile:%s", host_.c_str(),
-            path.c_str());
+            (serverPath_ + versionFile_).c_str());
         reporter().fail(user_text::kNotAManifest, kNotAManifest);
         return false;
     }

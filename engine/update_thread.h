@@ -162,7 +162,13 @@ class UpdateThread : public ThreadIf {
     struct LastPhase;
 
     void work(const std::string& recordPath);
-    bool fetchManifest();
+    // The manifest's text, once its signature was checked where one is
+    // required; nothing, and the failure reported, when there is none.
+    RefPtr<MemStream> fetchManifest();
+    bool readManifest(const MemStream& text);
+    // The settled road (update_thread_settled.cpp).
+    std::string settlementKey(const MemStream& manifest) const;
+    void settleIfInPlace(const Run& run, const std::string& key);
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
     bool fitsOnDisk(const Run& run);

@@ -10,9 +10,6 @@
 
 namespace {
 
-// File look-ups wait on the file system more than on a core.
-constexpr size_t kMostParallelLookups = 4;
-
 // Whether the version numbers and the local file's presence settle it, or
 // the file's MD5 has to be compared with the check sum.
 enum class Verdict { kFetch, kKeep, kCompareCheck };
@@ -73,7 +70,7 @@ std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
     };
     std::vector<Looked> looked(items.size());
     const platform::FolderFacts installed(localRoot);
-    forEachIndexInParallel(items.size(), kMostParallelLookups, [&](size_t i) {
+    forEachIndexInParallel(items.size(), platform::FolderFacts::kParallelLookups, [&](size_t i) {
         const FileItem& remote = *items[i].remote;
         Looked& file = looked[i];
         file.relativePath = targetPath(std::string(), remote);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ std::optional<FileFacts> fileFactsOf(const std::string& path);
 // so that the folder's own path is walked once rather than for every file.
 class FolderFacts {
   public:
+    // Look-ups wait on the file system more than on a core, so this many at
+    // once still pay on a machine with fewer.
+    static constexpr size_t kParallelLookups = 4;
+
     // folder ends with a separator.
     explicit FolderFacts(std::string folder);
     ~FolderFacts();
