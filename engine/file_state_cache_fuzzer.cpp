@@ -27,8 +27,11 @@ std::string cacheAround(std::string_view lines) {
 // What was read prints back to the same entries.
 void parseAndPrintBack(std::string_view bytes) {
     const FileStateCache cache = FileStateCache::parse(bytes, kRoot, kWrittenNs);
-    if (cache.entries() != 0 &&
-        FileStateCache::parse(cache.print(), kRoot, kWrittenNs).entries() != cache.entries()) {
+    if (cache.entries() == 0 && cache.settledKeys().empty()) {
+        return;
+    }
+    const FileStateCache again = FileStateCache::parse(cache.print(), kRoot, kWrittenNs);
+    if (again.entries() != cache.entries() || again.settledKeys() != cache.settledKeys()) {
         __builtin_trap();
     }
 }
