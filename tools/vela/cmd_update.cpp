@@ -178,7 +178,10 @@ int runUpdate(const std::vector<std::string>& arguments) {
     auto nextStatus = std::chrono::steady_clock::now();
     for (;;) {
         const bool ended = !engine.isRunning();
-        std::optional<MessageQueue::Message> message = window.next(ended ? 0 : 10);
+        // After its last message the engine only has to end, which posts
+        // nothing: a long wait would then be the run's last 10 ms.
+        const int waitMs = ended ? 0 : (report.done() || report.failed()) ? 1 : 10;
+        std::optional<MessageQueue::Message> message = window.next(waitMs);
         if (message) {
             report.onMessage(message->code, message->value);
         } else if (ended) {
