@@ -24,16 +24,23 @@ std::string UpdateThread::settlementKey(const MemStream& manifest) const {
 
 // An item is in place when the record holds it at the manifest's version or
 // later and the cache remembers its file with the check sum's MD5: the run
-// would then keep it for as long as the file keeps its facts. Items with
-// variants depend on a table fetched apart, so their versions never settle.
+// would then keep it for as long as the file keeps its facts. An item
+// without a check sum whose file may be missing (an archive, deleted once
+// unpacked) is kept whatever its file holds. Items with variants depend on
+// a table fetched apart, so their versions never settle.
 void UpdateThread::settleIfInPlace(const Run& run, const std::string& key) {
     std::unordered_set<std::string> places;
     for (const FileItem& remote : remoteItems_) {
         const auto local = localIndex_.find(remote.name);
+        if (!remote.verdata.empty() || local == localIndex_.end() ||
+            localItems_[local->second].version < remote.version) {
+            return;
+        }
+        if (remote.check.empty() && !remote.igorneFile.empty()) {
+            continue;
+        }
         const std::string place = targetPath(std::string(), remote);
-        const std::optional<std::string_view> md5 = fileStates_.recordedMd5(place);
-        if (!remote.verdata.empty() || remote.check.empty() || local == localIndex_.end() ||
-            localItems_[local->second].version < remote.version || md5 != remote.check) {
+        if (remote.check.empty() || fileStates_.recordedMd5(place) != remote.check) {
             return;
         }
         places.insert(place);

@@ -1059,6 +1059,14 @@ class CheckedFiles : public UpdateThreadTest {
         log.clear();
     }
 
+    // Runs that looked at nothing but the files' facts.
+    long settledRuns() const {
+        const std::vector<std::string> texts = log.texts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.rfind("Settled version holds: ", 0) == 0;
+        });
+    }
+
     // A cache for this root (or another) that says every file holds md5,
     // or what its item's check says when md5 is empty.
     void writeStates(const std::string& root, const std::string& md5) const {
@@ -1179,12 +1187,6 @@ TEST_F(CheckedFiles, ACacheThatCannotBeTrustedIsIgnoredAndNeverFailsTheRun) {
 // changes makes a run decide item by item again, and settle anew.
 TEST_F(CheckedFiles, ASettledInstallIsConfirmedFromFactsAloneUntilWhatItRestsOnChanges) {
     installAndSettle();
-    const auto settledRuns = [&] {
-        const std::vector<std::string> texts = log.texts();
-        return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
-            return text.rfind("Settled version holds: ", 0) == 0;
-        });
-    };
     run(repliesFor({}));
     EXPECT_EQ(messages().back(), kDone);
     EXPECT_EQ(settledRuns(), 1);
@@ -1229,6 +1231,27 @@ TEST_F(CheckedFiles, ASettledInstallIsConfirmedFromFactsAloneUntilWhatItRestsOnC
     run(repliesFor({}));
     EXPECT_EQ(messages().back(), kDone);
     EXPECT_EQ(settledRuns(), 0);
+}
+
+// An archive is deleted once unpacked; its item, without a check sum and
+// allowed to miss its file, settles on the record alone.
+TEST_F(CheckedFiles, AnItemAllowedToMissItsFileStillSettles) {
+    FileItem archive = item("d", "files/d.txt");
+    archive.path = "files";
+    archive.unzip = "raw";
+    archive.igorneFile = "1";
+    archive.size = std::to_string(contents("d").size());
+    items.push_back(archive);
+    run(repliesFor({"a", "b", "c", "d"}));
+    fs::remove(file("d"));
+    letTimeResolutionPass();
+    run(repliesFor({}));
+    letTimeResolutionPass();
+    log.clear();
+    run(repliesFor({}));
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(settledRuns(), 1);
+    EXPECT_FALSE(fs::exists(file("d")));
 }
 
 TEST_F(UpdateThreadTest, AnUpdateTooLargeForTheDiskFetchesAndChangesNothing) {
