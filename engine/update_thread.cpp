@@ -270,6 +270,10 @@ void UpdateThread::work(const std::string& recordPath) {
             platform::entryKind(localRoot_ + ProtectedPlaces::kWorkFolder) ==
                 platform::EntryKind::kMissing) {
             log(RES, INFO, "Settled version holds: %s", key.c_str());
+            // What starts after the run checks its program against them.
+            if (requireSignedMetadata_ && !readManifest(*manifest)) {
+                return;
+            }
             reporter().post(kUpdateLoadingPicture, 0);
             reporter().post(kUpdateDone, 0);
             return;

@@ -106,7 +106,8 @@ class UpdateThread : public ThreadIf {
     // file-state cache says; the deployment settings' verify_files unless set.
     void setVerifyFiles(bool verify) { verifyFiles_ = verify; }
     // The items of the last manifest fetched (and, where required, verified);
-    // read once the run has ended.
+    // read once the run has ended. A run that found its version settled
+    // reads them only where signed metadata is required.
     const std::vector<FileItem>& manifestItems() const { return remoteItems_; }
     void setExtractorPathForTesting(const std::string& path) { extractorPath_ = path; }
     // Replaces the HTTP clients' pauses between attempts, and the attempts

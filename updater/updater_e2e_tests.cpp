@@ -445,6 +445,27 @@ TEST_F(UpdaterRun, WithSignedMetadataASignedChannelUpdatesAndItsSerialIsKept) {
     EXPECT_EQ(clientArguments(), "pid=0,\n");
 }
 
+// A run that finds its version settled parses no manifest of its own
+// accord; the client it starts must still be checked against the signed one.
+TEST_F(UpdaterRun, WithSignedMetadataASettledVersionStillStartsItsClient) {
+    const int64_t later = static_cast<int64_t>(std::time(nullptr)) + 3600;
+    version_.add("client", "VelaClient.exe", "",
+                 TestPublisher::instance().signedBytes(testClient(), kClientProgramName), "raw");
+    // The second run reads what the first put in place, the third finds
+    // every file as the second saw it.
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE("run " + std::to_string(pass + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        fs::remove(place_ + "client_args.txt");
+        ScriptedServer server(signedRun(configSignature(12, later), version_.manifest(),
+                                        manifestSignature(12, later)));
+        useServer(server.hostPort(), true);
+        const Outcome outcome = run({"pid=0,"});
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(clientArguments(), "pid=0,\n");
+    }
+}
+
 TEST_F(UpdaterRun, WithSignedMetadataEveryForgeryIsRefusedAndTheFolderStaysAsItWas) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const std::string config = configSignature(30, now + 3600);
