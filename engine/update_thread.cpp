@@ -271,7 +271,7 @@ void UpdateThread::work(const std::string& recordPath) {
                 platform::EntryKind::kMissing) {
             log(RES, INFO, "Settled version holds: %s", key.c_str());
             // What starts after the run checks its program against them.
-            if (requireSignedMetadata_ && !readManifest(*manifest)) {
+            if ((requireSignedMetadata_ && !readManifest(*manifest)) || stopRequested) {
                 return;
             }
             reporter().post(kUpdateLoadingPicture, 0);
