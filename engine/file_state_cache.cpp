@@ -52,6 +52,15 @@ bool takeNumber(std::string_view& line, Number& value) {
     return error == std::errc() && end == field.data() + field.size();
 }
 
+// A space, then the number in decimal.
+template <typename Number>
+void appendNumber(std::string& text, Number value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += ' ';
+    text.append(digits, static_cast<size_t>(end - digits));
+}
+
 // Whether the file changed so close before it was looked at that it may
 // have changed again within the same tick of its times.
 bool isRacy(const platform::FileFacts& facts, int64_t lookedAtNs, int64_t windowNs) {
@@ -306,21 +315,34 @@ std::string FileStateCache::print() const {
     }
     std::sort(sorted.begin(), sorted.end(),
               [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string text = std::string(kFirstLine) + std::string(kRootField) + root_ + "\n";
+    std::string text(kFirstLine);
+    text += kRootField;
+    text += root_;
+    text += '\n';
     for (const std::string& key : settled_) {
-        text += std::string(kSettledField) + key + "\n";
+        text += kSettledField;
+        text += key;
+        text += '\n';
     }
     for (const auto* entry : sorted) {
         const Entry& state = entry->second;
         text += state.md5Text();
-        text += " " + std::to_string(state.facts.size) + " " +
-                std::to_string(state.facts.modifiedNs) + " " +
-                std::to_string(state.facts.changedNs) + " " + std::to_string(state.facts.device) +
-                " " + std::to_string(state.facts.fileId) + " " + std::to_string(state.seenNs) +
-                " " + entry->first + "\n";
+        appendNumber(text, state.facts.size);
+        appendNumber(text, state.facts.modifiedNs);
+        appendNumber(text, state.facts.changedNs);
+        appendNumber(text, state.facts.device);
+        appendNumber(text, state.facts.fileId);
+        appendNumber(text, state.seenNs);
+        text += ' ';
+        text += entry->first;
+        text += '\n';
     }
-    text += std::string(kEndField) + std::to_string(entries_.size()) + " " +
-            md5OfData(text.data(), text.size()) + "\n";
+    const std::string digest = md5OfData(text.data(), text.size());
+    text += kEndField;
+    text += std::to_string(entries_.size());
+    text += ' ';
+    text += digest;
+    text += '\n';
     return text;
 }
 
