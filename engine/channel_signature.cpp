@@ -113,8 +113,7 @@ MetadataCheck checkChannelSignature(const char* body, size_t size, const std::st
         return MetadataCheck::kUnsigned;
     }
     std::optional<ChannelStatement> statement = readChannelStatement(*signedText);
-    if (!statement ||
-        !endsWith(expected.path, std::string("/").append(statementPlace(*statement))) ||
+    if (!statement || !endsWith(expected.path, "/" + statementPlace(*statement)) ||
         statement->sha256 != platform::sha256Hex(reinterpret_cast<const uint8_t*>(body), size)) {
         return MetadataCheck::kUnsigned;
     }

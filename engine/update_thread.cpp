@@ -249,14 +249,17 @@ void UpdateThread::work(const std::string& recordPath) {
     std::vector<std::string> heldKeys;
     FileStateCache states;
     std::vector<FileItem> localItems;
+    const auto readForDeciding = [&] {
+        states = FileStateCache::parse(stored.bytes, stored.canonicalRoot, stored.writtenNs);
+        localItems = readLocalRecord(recordPath);
+    };
     std::thread stateReader([&] {
         stored = FileStateCache::read(recordPath + FileStateCache::kSuffix, localRoot_);
         if (!verifyFiles_) {
             heldKeys = FileStateCache::settledKeysIfEveryFileHolds(stored, localRoot_);
         }
         if (heldKeys.empty()) {
-            states = FileStateCache::parse(stored.bytes, stored.canonicalRoot, stored.writtenNs);
-            localItems = readLocalRecord(recordPath);
+            readForDeciding();
         }
     });
     const RefPtr<MemStream> manifest = fetchManifest();
@@ -266,20 +269,10 @@ void UpdateThread::work(const std::string& recordPath) {
         return;
     }
     if (!heldKeys.empty()) {
-        if (std::count(heldKeys.begin(), heldKeys.end(), key) != 0 &&
-            platform::entryKind(localRoot_ + ProtectedPlaces::kWorkFolder) ==
-                platform::EntryKind::kMissing) {
-            log(RES, INFO, "Settled version holds: %s", key.c_str());
-            // What starts after the run checks its program against them.
-            if ((requireSignedMetadata_ && !readManifest(*manifest)) || stopRequested) {
-                return;
-            }
-            reporter().post(kUpdateLoadingPicture, 0);
-            reporter().post(kUpdateDone, 0);
+        if (std::count(heldKeys.begin(), heldKeys.end(), key) != 0 && endSettled(*manifest, key)) {
             return;
         }
-        states = FileStateCache::parse(stored.bytes, stored.canonicalRoot, stored.writtenNs);
-        localItems = readLocalRecord(recordPath);
+        readForDeciding();
     }
     if (!readManifest(*manifest)) {
         return;

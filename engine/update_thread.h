@@ -169,6 +169,8 @@ class UpdateThread : public ThreadIf {
     bool readManifest(const MemStream& text);
     // The settled road (update_thread_settled.cpp).
     std::string settlementKey(const MemStream& manifest) const;
+    // Whether the run ends as settled with key, one of the cache's.
+    bool endSettled(const MemStream& manifest, const std::string& key);
     void settleIfInPlace(const Run& run, const std::string& key);
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);

@@ -5,8 +5,10 @@
 // system's look-ups alone.
 #include <unordered_set>
 
+#include "base/log.h"
 #include "base/md5.h"
 #include "engine/update_thread.h"
+#include "platform/files.h"
 
 // Everything but the files that a run decides from: the manifest's bytes,
 // and the settings that change how they are read or what they may touch.
@@ -20,6 +22,24 @@ std::string UpdateThread::settlementKey(const MemStream& manifest) const {
         digest.add(setting.data(), setting.size());
     }
     return digest.finish();
+}
+
+// A working folder left by an earlier run is cleared on the road item by
+// item only; otherwise the run ends here, as one that found nothing to
+// fetch would.
+bool UpdateThread::endSettled(const MemStream& manifest, const std::string& key) {
+    if (platform::entryKind(localRoot_ + ProtectedPlaces::kWorkFolder) !=
+        platform::EntryKind::kMissing) {
+        return false;
+    }
+    log(RES, INFO, "Settled version holds: %s", key.c_str());
+    // What starts after the run checks its program against them.
+    if ((requireSignedMetadata_ && !readManifest(manifest)) || stopRequested) {
+        return true;
+    }
+    reporter().post(kUpdateLoadingPicture, 0);
+    reporter().post(kUpdateDone, 0);
+    return true;
 }
 
 // An item is in place when the record holds it at the manifest's version or
