@@ -2,6 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <vector>
+
+#include "base/vfile.h"
+
 namespace {
 
 struct DigestContextFree {
@@ -28,6 +32,19 @@ std::string sha256Hex(const Sha256& digest) {
     return text;
 }
 
+Sha256 sha256OfFile(const std::string& path) {
+    constexpr size_t kBlockBytes = 256 * 1024;
+    Sha256Digest digest;
+    VFile file;
+    if (file.open(path, VFile::kRead)) {
+        std::vector<char> block(kBlockBytes);
+        while (size_t got = file.readBlock(block.data(), block.size())) {
+            digest.add(block.data(), got);
+        }
+    }
+    return digest.finish();
+}
+
 struct Sha256Digest::Context {
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> digest{EVP_MD_CTX_new()};
 };
@@ -38,6 +55,10 @@ Sha256Digest::Sha256Digest() : context_(std::make_unique<Context>()) {
 
 Sha256Digest::~Sha256Digest() = default;
 
+void Sha256Digest::reset() {
+    EVP_DigestInit_ex(context_->digest.get(), EVP_sha256(), nullptr);
+}
+
 void Sha256Digest::add(const void* data, size_t size) {
     EVP_DigestUpdate(context_->digest.get(), data, size);
 }
@@ -46,6 +67,6 @@ Sha256 Sha256Digest::finish() {
     Sha256 digest{};
     unsigned int length = 0;
     EVP_DigestFinal_ex(context_->digest.get(), digest.data(), &length);
-    EVP_DigestInit_ex(context_->digest.get(), EVP_sha256(), nullptr);
+    reset();
     return digest;
 }

@@ -14,6 +14,10 @@ Sha256 sha256Of(const void* data, size_t size);
 // 64 lower-case hexadecimal digits.
 std::string sha256Hex(const Sha256& digest);
 
+// The digest of the file's bytes; a file that cannot be opened contributes no
+// bytes.
+Sha256 sha256OfFile(const std::string& path);
+
 // The SHA-256 of bytes that arrive in pieces.
 class Sha256Digest {
   public:
@@ -22,6 +26,8 @@ class Sha256Digest {
     Sha256Digest(const Sha256Digest&) = delete;
     Sha256Digest& operator=(const Sha256Digest&) = delete;
 
+    // Starts over, forgetting every byte added.
+    void reset();
     void add(const void* data, size_t size);
     // The digest of the bytes added so far; the digest starts over after.
     Sha256 finish();

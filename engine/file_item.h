@@ -13,6 +13,7 @@ struct FileItem {
     std::string path;        // local folder below the local root, lower case; may be empty
     bool init = false;       // a plug-in to register after writing
     std::string check;       // MD5 of the installed file, lower-case hex; may be empty
+    std::string sha256;      // SHA-256 of the fetched contents, lower-case hex; may be empty
     std::string unzip;       // empty: delivered LZMA-packed; "1": a 7-Zip archive
     std::string igorneFile;  // not empty: a missing local file alone causes no fetch
     std::string size;        // decimal byte count, for progress totals only

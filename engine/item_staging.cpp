@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "base/vfile.h"
 #include "engine/item_contents.h"
@@ -67,7 +68,7 @@ ItemStaging::~ItemStaging() = default;
 // version, contents or delivery is never taken for this one.
 std::string ItemStaging::identity() const {
     return std::string(kMetaFirstLine) + item_.name + "\n" + std::to_string(item_.version) + "\n" +
-           item_.check + "\n" + item_.size + "\n" + item_.unzip + "\n";
+           item_.check + "\n" + item_.sha256 + "\n" + item_.size + "\n" + item_.unzip + "\n";
 }
 
 void ItemStaging::readLeftover() {
@@ -82,8 +83,10 @@ void ItemStaging::readLeftover() {
     }
     const std::optional<uint64_t> onDisk = platform::fileSizeOf(contentsPath_);
     if (lines[2] == "complete") {
-        complete_ = onDisk && (!size_ || *onDisk == *size_) &&
-                    (item_.check.empty() || md5OfFile(contentsPath_) == item_.check);
+        complete_ =
+            onDisk && (!size_ || *onDisk == *size_) &&
+            (item_.check.empty() || md5OfFile(contentsPath_) == item_.check) &&
+            (item_.sha256.empty() || sha256Hex(sha256OfFile(contentsPath_)) == item_.sha256);
         return;
     }
     const std::optional<uint64_t> held = platform::fileSizeOf(packed() ? bodyPath_ : contentsPath_);
@@ -139,6 +142,7 @@ bool ItemStaging::startOver(std::optional<uint64_t> length) {
     leftover_ = 0;
     decoder_.restart();
     digest_.reset();
+    sha256_.reset();
     total_ = length;
     validator_ = validatorOf(http_);
     for (const std::string& path : {contentsPath_, bodyPath_}) {
@@ -206,7 +210,7 @@ bool ItemStaging::replayBody() {
         }
         remaining -= want;
         if (!packed()) {
-            digest_.add(block.data(), want);
+            addToDigests(block.data(), want);
             decoded_ += want;
         } else if (!decoder_.feed(block.data(), want, [this](const char* data, size_t size) {
                        return writeContents(data, size);
@@ -245,9 +249,18 @@ bool ItemStaging::writeContents(const char* data, size_t size) {
     if (!writeTo(contents_.get(), contentsPath_, data, size)) {
         return false;
     }
-    digest_.add(data, size);
+    addToDigests(data, size);
     decoded_ += size;
     return true;
+}
+
+// The SHA-256 costs more than the MD5, and only items that the MD5 does not
+// bind (archives) carry one.
+void ItemStaging::addToDigests(const char* data, size_t size) {
+    digest_.add(data, size);
+    if (!item_.sha256.empty()) {
+        sha256_.add(data, size);
+    }
 }
 
 bool ItemStaging::writeTo(FILE* file, const std::string& path, const char* data, size_t size) {
@@ -297,6 +310,14 @@ ContentsCheck ItemStaging::finish() {
         if (digest != item_.check) {
             log(RES, ERR, "MD5 of %s is %s, the manifest says %s", item_.name.c_str(),
                 digest.c_str(), item_.check.c_str());
+            return ContentsCheck::kWrongDigest;
+        }
+    }
+    if (!item_.sha256.empty()) {
+        const std::string digest = sha256Hex(sha256_.finish());
+        if (digest != item_.sha256) {
+            log(RES, ERR, "SHA-256 of %s is %s, the manifest says %s", item_.name.c_str(),
+                digest.c_str(), item_.sha256.c_str());
             return ContentsCheck::kWrongDigest;
         }
     }

@@ -9,6 +9,7 @@
 
 #include "base/lzma.h"
 #include "base/md5.h"
+#include "base/sha256.h"
 #include "engine/file_item.h"
 #include "net/body_sink.h"
 
@@ -20,8 +21,8 @@ enum class ContentsCheck { kGood, kNotUnpacked, kWrongSize, kWrongDigest, kNotSt
 // working folder: a packed item is decoded as its bytes arrive, the MD5 of
 // the contents is taken on the way, and nothing of the item is held in
 // memory. The bytes are untrusted: decoding stops at the first byte past the
-// stated size, and finish() holds the contents to the manifest's size and
-// MD5.
+// stated size, and finish() holds the contents to the manifest's size, MD5
+// and SHA-256.
 //
 // What a run leaves behind (stopped, killed, cut off) serves the next one:
 // an item staged whole that still matches the manifest is taken as it is,
@@ -78,6 +79,7 @@ class ItemStaging final : public IBodySink {
     bool continueLeftover();
     bool replayBody();
     bool writeContents(const char* data, size_t size);
+    void addToDigests(const char* data, size_t size);
     bool writeTo(FILE* file, const std::string& path, const char* data, size_t size);
     bool failedFile(const std::string& path);
     void writeMeta(bool complete) const;
@@ -93,6 +95,7 @@ class ItemStaging final : public IBodySink {
     File body_;
     LzmaStreamDecoder decoder_;
     Md5Digest digest_;
+    Sha256Digest sha256_;
     std::function<void(uint64_t, std::optional<uint64_t>)> progress_;
     bool open_ = false;
     bool complete_ = false;

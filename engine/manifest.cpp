@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -21,22 +22,19 @@ std::string lowerCase(std::string_view text) {
 // The attributes of one "file" element, each the first of its exact name.
 struct ItemAttributes {
     using Value = std::optional<std::string_view>;
-    Value name, version, file, path, init, check, igorneFile, unzip, size, verdata;
+    Value name, version, file, path, init, check, sha256, igorneFile, unzip, size, verdata;
 };
 
 // Keeps the first value of each attribute an item knows.
 void noteAttribute(std::string_view name, std::string_view value, ItemAttributes& found) {
     static constexpr std::pair<std::string_view, ItemAttributes::Value ItemAttributes::*>
-        kFields[] = {{"name", &ItemAttributes::name},
-                     {"ver", &ItemAttributes::version},
-                     {"file", &ItemAttributes::file},
-                     {"path", &ItemAttributes::path},
-                     {"init", &ItemAttributes::init},
-                     {"check", &ItemAttributes::check},
-                     {"igorneFile", &ItemAttributes::igorneFile},
-                     {"unzip", &ItemAttributes::unzip},
-                     {"size", &ItemAttributes::size},
-                     {"verdata", &ItemAttributes::verdata}};
+        kFields[] = {
+            {"name", &ItemAttributes::name},      {"ver", &ItemAttributes::version},
+            {"file", &ItemAttributes::file},      {"path", &ItemAttributes::path},
+            {"init", &ItemAttributes::init},      {"check", &ItemAttributes::check},
+            {"sha256", &ItemAttributes::sha256},  {"igorneFile", &ItemAttributes::igorneFile},
+            {"unzip", &ItemAttributes::unzip},    {"size", &ItemAttributes::size},
+            {"verdata", &ItemAttributes::verdata}};
     for (const auto& [fieldName, field] : kFields) {
         if (name == fieldName) {
             if (!(found.*field)) {
@@ -74,6 +72,7 @@ bool readItem(const ItemAttributes& found, VariantSupport variants, FileItem& it
     }
     item.init = found.init.has_value();
     item.check = found.check.value_or("");
+    item.sha256 = found.sha256.value_or("");
     item.igorneFile = found.igorneFile.value_or("");
     item.unzip = found.unzip.value_or("");
     item.size = found.size.value_or("");
@@ -247,4 +246,26 @@ bool parseManifestTree(const char* text, size_t length, VariantSupport variants,
         }
     }
     return true;
+}
+
+std::vector<std::string> dropRepeatedNames(std::vector<FileItem>& items) {
+    std::vector<bool> repeated(items.size());
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            repeated[i] = !seen.insert(items[i].name).second;
+        }
+    }
+    std::vector<std::string> dropped;
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (repeated[i]) {
+            dropped.push_back(std::move(items[i].name));
+        } else if (kept++ != i) {
+            items[kept - 1] = std::move(items[i]);
+        }
+    }
+    items.resize(kept);
+    return dropped;
 }

@@ -33,3 +33,8 @@ bool parseManifest(const char* text, size_t length, VariantSupport variants,
 // this holds it to the same result.
 bool parseManifestTree(const char* text, size_t length, VariantSupport variants,
                        std::vector<FileItem>& items);
+
+// Leaves out every item whose name an earlier item has already: items are
+// looked up by name, which finds the first, and each name stands for one
+// staged file. Returns the names left out, in order.
+std::vector<std::string> dropRepeatedNames(std::vector<FileItem>& items);

@@ -17,7 +17,7 @@ namespace {
 bool sameItems(const std::vector<FileItem>& a, const std::vector<FileItem>& b) {
     const auto fields = [](const FileItem& item) {
         return std::tie(item.version, item.name, item.file, item.path, item.init, item.check,
-                        item.unzip, item.igorneFile, item.size, item.verdata);
+                        item.sha256, item.unzip, item.igorneFile, item.size, item.verdata);
     };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [&](const FileItem& x, const FileItem& y) { return fields(x) == fields(y); });

@@ -42,6 +42,7 @@ void addPublishedAttributes(Document& document, Node* element, const FileItem& i
     addIfSet(document, element, "path", item.path);
     addIfSet(document, element, "init", item.init ? "1" : "");
     addIfSet(document, element, "check", item.check);
+    addIfSet(document, element, "sha256", item.sha256);
     addIfSet(document, element, "igorneFile", item.igorneFile);
     addIfSet(document, element, "unzip", item.unzip);
     addIfSet(document, element, "size", item.size);

@@ -16,14 +16,14 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The key's path relative to the root, when the key lies inside it; links on
-// either road are resolved, so a key reached through one is found too.
-std::string keyBelowRoot(const std::string& localRoot, const std::string& key) {
-    if (key.empty()) {
+// The file's path relative to the root, when it lies inside it; links on
+// either road are resolved, so a file reached through one is found too.
+std::string placeBelowRoot(const std::string& localRoot, const std::string& place) {
+    if (place.empty()) {
         return {};
     }
     auto root = platform::canonicalPath(localRoot);
-    auto file = platform::canonicalPath(key);
+    auto file = platform::canonicalPath(place);
     if (!root || !file) {
         return {};
     }
@@ -65,7 +65,8 @@ ProtectedPlaces::ProtectedPlaces(const std::string& localRoot, const std::string
       serial_(comparablePath(kAcceptedSerialFile)),
       newSerial_(serial_ + ".new"),
       workFolderContents_(std::string(kWorkFolder) + "/"),
-      publisherKey_(keyBelowRoot(localRoot, publisherKey)) {}
+      publisherKey_(placeBelowRoot(localRoot, publisherKey)),
+      runningProgram_(placeBelowRoot(localRoot, platform::executablePath())) {}
 
 const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     const std::string path = comparablePath(relativePath);
@@ -75,6 +76,11 @@ const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
     }
     if (!publisherKey_.empty() && path == publisherKey_) {
         return "the publisher key";
+    }
+    // Replaced behind its back, the updater would start as code nobody
+    // signed; a new one arrives under another name and is checked first.
+    if (!runningProgram_.empty() && path == runningProgram_) {
+        return "the running program";
     }
     if (path == "7-zip" || startsWith(path, "7-zip/")) {
         return "the extractor";

@@ -3,9 +3,10 @@
 #include <string>
 
 // The deployment's own files in a local root, which no delivered item or
-// archive entry may replace: the settings (with the publisher key they name),
-// the extractor, the local record with its lock and file-state cache, the
-// chunk index the installed files came with, and the engine's working files.
+// archive entry may replace: the running program, the settings (with the
+// publisher key they name), the extractor, the local record with its lock
+// and file-state cache, the chunk index the installed files came with, and
+// the engine's working files.
 // A publisher changes these by shipping a new updater.
 class ProtectedPlaces {
   public:
@@ -29,7 +30,8 @@ class ProtectedPlaces {
     std::string serial_;
     std::string newSerial_;
     std::string workFolderContents_;
-    std::string publisherKey_;  // empty when it lies outside the root
+    std::string publisherKey_;    // empty when it lies outside the root
+    std::string runningProgram_;  // likewise
 };
 
 // The path in the one spelling places are compared in: '/' separators, no

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "base/paths.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -31,6 +33,17 @@ TEST(LeftoverTemporaries, GoFromEveryFolderAndLinksAreNeverFollowed) {
     EXPECT_EQ(TempDir::read(root.file("data/.vela-tmpfile")), "a player's file");
     EXPECT_EQ(TempDir::read(target), "outside");
     EXPECT_TRUE(fs::exists(outside.file(".vela-tmp-beyond")));
+}
+
+// An updater runs from the folder it updates: a version that carries a file
+// of its name would replace it unchecked.
+TEST(ProtectedPlaces, TheRunningProgramIsOneWhereItLiesInTheRoot) {
+    const std::string program = fileNamePart(platform::executablePath());
+    const ProtectedPlaces own(programFolder(), "s3ver.dat", "");
+    ASSERT_NE(own.reasonFor(program), nullptr);
+    EXPECT_STREQ(own.reasonFor(program), "the running program");
+    TempDir elsewhere;
+    EXPECT_EQ(ProtectedPlaces(elsewhere.path() + "/", "s3ver.dat", "").reasonFor(program), nullptr);
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ void UpdateThread::work(const std::string& recordPath) {
     }
     workFolder_ = engineWorkFolder(localRoot_);
     // What a run that did not end cleanly staged stays for the next one.
-    const bool planned = plan(run);
+    const bool planned = plan(run) && bindsEveryQueuedBody(run);
     // Saved before anything is replaced, so a run that dies later still
     // spares the next one the reading.
     saveFileStates(run);
@@ -402,6 +402,9 @@ bool UpdateThread::readManifest(const MemStream& text) {
         reporter().fail(user_text::kNotAManifest, kNotAManifest);
         return false;
     }
+    for (const std::string& name : dropRepeatedNames(remoteItems_)) {
+        log(RES, WARN, "Item %s is named again in the manifest; the first is kept", name.c_str());
+    }
     return true;
 }
 
@@ -445,6 +448,25 @@ bool UpdateThread::plan(Run& run) {
         }
         if (queued != 0) {
             run.reporter.post(kUpdatePresentKB, kilobytes(total - queued));
+        }
+    }
+    return true;
+}
+
+// Signed metadata vouches for an item's bytes through the digests the
+// manifest gives; an item with none (an archive from an older publisher)
+// could be anything the server likes.
+bool UpdateThread::bindsEveryQueuedBody(const Run& run) {
+    if (!requireSignedMetadata_) {
+        return true;
+    }
+    for (const FileItem& item : run.queue) {
+        if (item.check.empty() && item.sha256.empty()) {
+            log(RES, ERR, "Refused item %s: the signed manifest gives no digest of its bytes",
+                item.name.c_str());
+            run.reporter.fail(metadataRefusalText(MetadataCheck::kUnsigned),
+                              metadataFailureStage(MetadataCheck::kUnsigned));
+            return false;
         }
     }
     return true;

@@ -174,6 +174,7 @@ class UpdateThread : public ThreadIf {
     void settleIfInPlace(const Run& run, const std::string& key);
     bool sparesProtectedPlaces(const Run& run);
     bool plan(Run& run);
+    bool bindsEveryQueuedBody(const Run& run);
     bool fitsOnDisk(const Run& run);
     uint64_t spaceNeeded(const Run& run) const;
     int64_t queueFetches(Run& run, size_t from, size_t to);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "base/log.h"
 #include "base/md5.h"
+#include "base/sha256.h"
 #include "engine/engine_test_support.h"
 #include "engine/file_state_cache.h"
 #include "engine/local_record.h"
@@ -486,6 +488,31 @@ TEST_F(UpdateThreadTest, AnEmptyItemIsFetchedAndInstalled) {
     EXPECT_EQ(recordedNames(), (std::vector<std::string>{"empty"}));
 }
 
+// Items are looked up by name, and each name has one staged file: a second
+// item of the same name would overwrite the first's bytes in flight.
+TEST_F(UpdateThreadTest, AnItemNamedTwiceKeepsItsFirstPlaceAndItsOwnBytes) {
+    const std::string first(2 << 20, 'a');
+    FileItem a = item("dup", "data/a.bin");
+    a.path = "data";
+    a.unzip = "raw";
+    a.size = std::to_string(first.size());
+    a.check = md5OfData(first.data(), first.size());
+    FileItem b = item("dup", "data/b.bin");
+    b.path = "data";
+    b.unzip = "raw";
+    b.size = a.size;
+    engine.setParallelFetches(4);
+    run({ServerScript::reply(httpOk(manifestOf({a, b}))),
+         ServerScript::reply(httpStatus(404, "Not Found")),  // no chunk index
+         ServerScript::reply(httpOk(first)),
+         ServerScript::reply(httpOk(std::string(first.size(), 'b')))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(log.count("Item dup is named again in the manifest; the first is kept"), 1);
+    EXPECT_TRUE(TempDir::read(dir.file("data/a.bin")) == first);
+    EXPECT_FALSE(fs::exists(dir.file("data/b.bin")));
+    EXPECT_EQ(recordedNames(), std::vector<std::string>{"dup"});
+}
+
 TEST_F(UpdateThreadTest, TheRecordKeepsItemsThatLeftTheManifest) {
     run({ServerScript::reply(httpOk(manifestOf({item("a", "a"), item("b", "b")}))),
          ServerScript::reply(httpOk(packLzmaAlone("a1"))),
@@ -846,6 +873,44 @@ TEST_F(Archives, AnEntryOnTheDeploymentsOwnFilesFailsTheArchive) {
     EXPECT_EQ(messages()[2], kFailed);
     EXPECT_EQ(log.count("Archive bad refused: entry 7-Zip would replace the extractor"), 1);
     EXPECT_TRUE(delivered(dir).empty());
+}
+
+TEST_F(Archives, AnArchiveOtherThanTheManifestsSha256IsNeverUnpacked) {
+    const std::string good = archiveOf("readme.txt", "good content");
+    const std::string swapped = archiveOf("readme.txt", "evil content");
+    ASSERT_EQ(good.size(), swapped.size());
+    FileItem pack = archive("pack", "pack.7z");
+    pack.size = std::to_string(good.size());
+    pack.sha256 = sha256Hex(sha256Of(good.data(), good.size()));
+    run({ServerScript::reply(httpOk(manifestOf({pack}))), ServerScript::reply(httpOk(swapped))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateTotalKB, 0},
+                                    {kUpdatePresentKB, 0},
+                                    {kUpdateLoadingPicture, 0},
+                                    {kUpdateFailed, kFailedLater},
+                                    {kUpdateDone, 0}}));
+    const std::string refusal = "SHA-256 of pack is " +
+                                sha256Hex(sha256Of(swapped.data(), swapped.size())) +
+                                ", the manifest says " + pack.sha256;
+    EXPECT_EQ(log.count(refusal), 2) << "fetched once more, then refused";
+    EXPECT_TRUE(delivered(dir).empty()) << ::testing::PrintToString(delivered(dir));
+
+    window.clear();
+    run({ServerScript::reply(httpOk(manifestOf({pack}))), ServerScript::reply(httpOk(good))});
+    EXPECT_EQ(messages().back(), kDone);
+    EXPECT_EQ(TempDir::read(dir.file("readme.txt")), "good content");
+}
+
+TEST_F(Archives, WithSignedMetadataAnArchiveTheManifestGivesNoDigestOfIsRefused) {
+    const std::string manifest = manifestOf({archive("pack", "pack.7z")});
+    const std::string signature = TestPublisher::instance().metadataSignature(
+        manifest, {"s3ver.dat", "game", "v1", 1, std::time(nullptr) + 3600, ""});
+    engine.setRequireSignedMetadata(true);
+    run({ServerScript::reply(httpOk(manifest)), ServerScript::reply(httpOk(signature)),
+         ServerScript::reply(httpOk(archiveOf("readme.txt", "evil content")))});
+    EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kMetadataUnsigned}}));
+    EXPECT_EQ(log.count("Refused item pack: the signed manifest gives no digest of its bytes"), 1);
+    EXPECT_EQ(server->connectionCount(), 2) << "nothing but the metadata is fetched";
+    EXPECT_FALSE(fs::exists(dir.file("readme.txt")));
 }
 
 TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {

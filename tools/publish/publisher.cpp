@@ -219,9 +219,12 @@ std::vector<FileItem> finishedItems(const std::vector<PlannedItem>& planned,
     for (size_t i = 0; i < planned.size(); ++i) {
         FileItem item = planned[i].item;
         // An archive is deleted once extracted, so clients have nothing to
-        // compare a check sum with.
+        // compare a check sum with; its SHA-256 still binds what they unpack
+        // to the (signed) manifest.
         if (item.unzip != kArchiveUnzip) {
             item.check = facts[i].md5;
+        } else {
+            item.sha256 = facts[i].sha256;
         }
         item.size = std::to_string(facts[i].installedSize);
         items.push_back(item);

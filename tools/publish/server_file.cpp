@@ -4,6 +4,7 @@
 
 #include "base/lzma.h"
 #include "base/md5.h"
+#include "base/sha256.h"
 #include "tools/publish/file_bytes.h"
 #include "tools/publish/lzma_alone_encoder.h"
 
@@ -15,6 +16,11 @@ bool writeServerFile(const std::string& sourcePath, Transport transport,
         return false;
     }
     facts.md5 = md5OfData(bytes.data(), bytes.size());
+    // Archives, which the manifest gives no MD5 for, are delivered as is;
+    // the SHA-256 of the large packed items would cost time for nothing.
+    if (transport == Transport::kAsIs) {
+        facts.sha256 = sha256Hex(sha256Of(bytes.data(), bytes.size()));
+    }
     facts.installedSize = bytes.size();
     if (transport == Transport::kPacked) {
         if (bytes.size() > kMaxLzmaDecodedSize) {

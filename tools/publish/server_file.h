@@ -4,7 +4,8 @@
 #include <string>
 
 struct ServerFileFacts {
-    std::string md5;  // of the bytes as installed
+    std::string md5;     // of the bytes as installed
+    std::string sha256;  // likewise, for a file delivered as is only
     uint64_t installedSize = 0;
     uint64_t publishedSize = 0;
 };

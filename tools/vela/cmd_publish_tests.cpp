@@ -227,6 +227,39 @@ TEST_F(VelaPublish, ASignedChannelUpdatesOnlyWhileItsSignaturesHold) {
     }
 }
 
+// A 7-Zip archive of exactly `size` bytes whose one entry is
+// music/credits.txt: stored, with its header uncompressed, the archive grows
+// byte for byte with the entry.
+std::string archiveOfSize(TempDir& dir, uint64_t size, const std::string& text) {
+    const auto make = [&](size_t padding) {
+        fs::remove_all(dir.file("swap"));
+        dir.write("swap/music/credits.txt", text + std::string(padding, ' '));
+        const std::string archive = dir.file("swap.7z");
+        fs::remove(archive);
+        platform::runAndWait({defaultExtractorPath(), "a", "-bd", "-mx0", "-mhc=off", archive,
+                              dir.file("swap") + "/*"});
+        return TempDir::read(archive);
+    };
+    const uint64_t bare = make(0).size();
+    return size < bare ? std::string() : make(size - bare);
+}
+
+TEST_F(VelaPublish, AnArchiveSwappedOnTheServerIsNeverUnpacked) {
+    ASSERT_EQ(publish("1").status, 0);
+    EXPECT_NE(TempDir::read(dir.file("channel/1/s3ver.dat")).find(" sha256=\""), std::string::npos);
+    const std::string served = dir.file("channel/1/packs/music.7z");
+    const std::string swapped = archiveOfSize(dir, fs::file_size(served), "evil content");
+    ASSERT_EQ(swapped.size(), fs::file_size(served));
+    dir.write("channel/1/packs/music.7z", swapped);
+    for (const auto& extra : {std::vector<std::string>{"--attempts", "1"},
+                              std::vector<std::string>{"--attempts", "1", "--signed-metadata"}}) {
+        SCOPED_TRACE(extra.back());
+        ToolRun run = update("1", extra);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_FALSE(fs::exists(dir.file("install/music/credits.txt")));
+    }
+}
+
 TEST_F(VelaPublish, SaysWhatIsMissing) {
     ToolRun run = vela({"publish", dir.file("build"), dir.file("channel")});
     EXPECT_EQ(run.status, 2);
