@@ -33,7 +33,9 @@ CStandardDlg::CStandardDlg(const PageWindowContext& context,
       window_(std::move(window)),
       bridge_(*this, context.edition.pid),
       first_(*this, "DocumentCompleteExplorer1"),
-      second_(*this, "DocumentCompleteExplorer2") {}
+      second_(*this, "DocumentCompleteExplorer2") {
+    origins_.allowList(context.edition.scriptOrigins);
+}
 
 CStandardDlg::~CStandardDlg() {
     context_.edition.releasePages(*this);
@@ -46,6 +48,7 @@ void CStandardDlg::hideAll() {
 
 void CStandardDlg::load(View view, const PageRect& place, const std::string& url, bool silent) {
     platform::PageView& page = (view == View::kFirst ? first_ : second_).view();
+    origins_.allow(url);
     page.place(screenRectOf(place));
     page.setSilent(silent);
     page.navigate(url);
