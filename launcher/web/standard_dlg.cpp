@@ -1,6 +1,7 @@
 #include "launcher/web/standard_dlg.h"
 
 #include "base/log.h"
+#include "base/parameter_mask.h"
 #include "launcher/web/game_client_start.h"
 #include "launcher/web/launcher_param_file.h"
 #include "platform/open_url.h"
@@ -88,6 +89,14 @@ std::optional<bool> CStandardDlg::Browser::onScriptCall(const std::string& membe
                                                         const std::vector<std::string>& arguments) {
     return owner_.bridge_.invoke(scriptMemberId(member), kCallAsMethod | kReadAsProperty,
                                  arguments);
+}
+
+bool CStandardDlg::Browser::allowsScript(const std::string& documentUrl) {
+    if (owner_.origins_.allows(documentUrl)) {
+        return true;
+    }
+    logError(MAIN, "window.external refused to %s", maskSecretParameters(documentUrl).c_str());
+    return false;
 }
 
 void CStandardDlg::Browser::onPageMessage(const std::string& text) {

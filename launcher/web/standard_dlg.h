@@ -61,9 +61,7 @@ class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBri
                                          const std::vector<std::string>& arguments) override;
         std::vector<std::string> scriptMembers() override { return scriptMemberNames(); }
         std::vector<std::string> scriptProbes() override { return scriptProbeNames(); }
-        bool allowsScript(const std::string& documentUrl) override {
-            return owner_.origins_.allows(documentUrl);
-        }
+        bool allowsScript(const std::string& documentUrl) override;
         void onPageMessage(const std::string& text) override;
         void onNewWindow(const std::string& url) override { owner_.openUrl(url); }
 

@@ -112,14 +112,16 @@ TEST_F(PageWindow, ScriptReachesTheBridgeOnlyFromTheOriginsItTrusts) {
     };
     dir.write("Param.ini", "LauncherUrl&http://127.0.0.1:1/page.html");
     const std::unique_ptr<CStandardDlg> dialog = open();
+    LogCapture log;
     for (const Case& c : cases) {
         view(0).navigate(c.document);
         EXPECT_EQ(view(0).callScript("CB_IsOurCustomBrowser", {}),
                   c.reached ? std::optional<bool>(true) : std::nullopt)
             << c.document;
     }
-    view(0).navigate("http://127.0.0.1:3/page.html");
+    view(0).navigate("http://127.0.0.1:3/page.html?token=abc");
     view(0).callScript("Launcher", {"a", "b"});
+    EXPECT_EQ(log.count("window.external refused to http://127.0.0.1:3/page.html?token=***"), 1);
     EXPECT_TRUE(desktop.messageBoxes.empty());
     desktop.fakeLoop().runPending();
     EXPECT_EQ(closes, 0);
