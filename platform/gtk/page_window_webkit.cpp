@@ -13,6 +13,8 @@
 namespace platform {
 namespace {
 
+// Into the top-level document only, before its own scripts; into the
+// page's own world when world is null.
 void addTopFrameScript(WebKitUserContentManager* content, const std::string& source,
                        const char* world) {
     WebKitUserScript* script =
