@@ -47,6 +47,7 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     settings.analyticsSecret = settingValue(ini, "analytics_secret");
     settings.officialSiteHost = settingValue(ini, "official_site_host");
     settings.partnerLoginHost = settingValue(ini, "partner_login_host");
+    settings.bridgeOrigins = settingValue(ini, "bridge_origins");
     settings.requireSignedMetadata = settingValue(ini, "require_signed_metadata") == "1";
     settings.verifyFiles = settingValue(ini, "verify_files") == "1";
     const std::string parallel = settingValue(ini, "parallel_fetches");

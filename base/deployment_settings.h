@@ -17,6 +17,11 @@ struct DeploymentSettings {
     std::string analyticsSecret;    // analytics_secret
     std::string officialSiteHost;   // official_site_host
     std::string partnerLoginHost;   // partner_login_host
+    // bridge_origins: comma-separated origins (such as
+    // "https://login.example.com, http://127.0.0.1:8080") whose top-level
+    // pages may use the launcher's window.external, besides those of the
+    // pages the launcher opens itself.
+    std::string bridgeOrigins;
     // require_signed_metadata = 1: channel configurations and manifests
     // need the publisher's signature (engine/channel_signature.h).
     bool requireSignedMetadata = false;

@@ -168,6 +168,9 @@ TEST_F(LauncherPages, LauncherStartsOnlyASignedClientWithTheRightArgumentsAndEnd
          "ID=u1,Key=k1,pid=0,source=web", nullptr},
         {"wrong count", "window.external.Launcher('a', 'b')", true, nullptr, "错误"},
         {"unsigned client", "window.external.Launcher('abc')", false, nullptr, nullptr},
+        {"second call while closing",
+         "window.external.Launcher('abc'); window.external.Launcher('u1', 'k1', 'web')", true,
+         "pid=0,abc", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +190,48 @@ TEST_F(LauncherPages, LauncherStartsOnlyASignedClientWithTheRightArgumentsAndEnd
             EXPECT_FALSE(std::filesystem::exists(clientRecord()));
         }
     }
+}
+
+// An ad or another site framed in the launcher's page (another loopback
+// port is another origin) tries every way to the bridge; the page itself
+// then reports what it reads of window.external.
+TEST_F(LauncherPages, AFrameOfAnotherOriginCannotStartTheClientAndThePageReadsTrue) {
+    installClient(true);
+    ScriptedServer frame({ServerScript::reply(httpOk(pageWithScript(
+        "function attempt(f) { try { f(); } catch (e) {} }\n"
+        "attempt(function () { window.external.Launcher('evil'); });\n"
+        "attempt(function () { parent.external.Launcher('evil'); });\n"
+        "attempt(function () { top.external.Launcher('evil'); });\n"
+        "attempt(function () { window.webkit.messageHandlers.velaExternal.postMessage(\n"
+        "    {member: 'Launcher', args: ['evil'], document: document.referrer}); });")))});
+    servePage("<html><body><iframe src='" + frame.url("/ad.html") +
+              "' onload=\"var e = window.external; e.openURL('http://127.0.0.1:1/read/' +\n"
+              "    [e.CB_IsOurCustomBrowser === true, e.AppLogin == true, typeof e.Launcher])\">"
+              "</iframe></body></html>");
+    std::unique_ptr<ChildProcess> launcher = startLauncher();
+    mainWindow(*launcher);
+    EXPECT_EQ(browserOpened(1),
+              std::vector<std::string>{"http://127.0.0.1:1/read/true,true,function"})
+        << launcher->errors();
+    EXPECT_GT(frame.connectionCount(), 0);
+    sleepMs(500);
+    EXPECT_FALSE(std::filesystem::exists(clientRecord()));
+    EXPECT_FALSE(launcher->exited());
+}
+
+TEST_F(LauncherPages, APageOfAnotherOriginReachedFromTheLaunchersPageCannotStartTheClient) {
+    installClient(true);
+    ScriptedServer other({ServerScript::reply(
+        httpOk(pageWithScript("window.external.Launcher('evil');\n"
+                              "window.external.openURL('http://127.0.0.1:1/evil');")))});
+    servePage(pageWithScript("location.href = '" + other.url("/evil.html") + "';"));
+    std::unique_ptr<ChildProcess> launcher = startLauncher();
+    mainWindow(*launcher);
+    ASSERT_TRUE(waitFor([&] { return other.connectionCount() > 0; })) << launcher->errors();
+    sleepMs(1500);
+    EXPECT_FALSE(std::filesystem::exists(clientRecord()));
+    EXPECT_FALSE(std::filesystem::exists(browserRecord()));
+    EXPECT_FALSE(launcher->exited());
 }
 
 TEST_F(LauncherPages, OpenUrlHandsOnlyWebAddressesToTheDesktopsBrowser) {

@@ -31,6 +31,15 @@ class PageViewEvents {
     // The members window.external has; read once when the view is made, so
     // they exist before a page's own scripts run.
     virtual std::vector<std::string> scriptMembers() = 0;
+    // Those of scriptMembers() that pages read to learn where they run and
+    // whose calls do nothing. Where script cannot have a member that both
+    // reads as true and can be called, these read as true and the others
+    // are methods.
+    virtual std::vector<std::string> scriptProbes() = 0;
+    // Whether the top-level document at documentUrl may reach
+    // window.external. A view asks before every call it forwards; documents
+    // in frames never reach it.
+    virtual bool allowsScript(const std::string& documentUrl) = 0;
     // The page's alert, confirm or prompt text; the engine shows no box of
     // its own.
     virtual void onPageMessage(const std::string& text) = 0;

@@ -4,8 +4,8 @@
 
 #include "base/log.h"
 #include "base/logging.h"
+#include "base/parameter_mask.h"
 #include "updater/deployment_check.h"
-#include "updater/parameter_mask.h"
 #include "updater/updater_constants.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "updater/updater_window.h"
 
 #include "base/log.h"
+#include "base/parameter_mask.h"
 #include "engine/channel_signature.h"
 #include "platform/code_signature.h"
 #include "platform/terminal.h"
 #include "updater/client_start.h"
-#include "updater/parameter_mask.h"
 #include "updater/self_replace.h"
 #include "updater/updater_constants.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "base/parameter_mask.h"
 #include "base/paths.h"
 #include "platform/files.h"
 
@@ -11,6 +12,7 @@ CChannelBase* theEdition = nullptr;
 
 CChannelBase::CChannelBase(const DeploymentSettings& deployment, platform::SettingsStore& settings)
     : loginUrl("https://" + deployment.officialSiteHost + "/gamer/2024/index.shtml"),
+      scriptOrigins("https://" + deployment.officialSiteHost + "," + deployment.bridgeOrigins),
       settings_(settings) {}
 
 bool CChannelBase::openPages(PageViews& views, const std::string& urlText) {
@@ -18,7 +20,7 @@ bool CChannelBase::openPages(PageViews& views, const std::string& urlText) {
         loginUrl = urlText;
     }
     log(MAIN, INFO, "%s", useIE ? "webbrowser is ie!" : "webbrowser is chrome!");
-    log(MAIN, INFO, "login url:%s", loginUrl.c_str());
+    log(MAIN, INFO, "login url:%s", maskSecretParameters(loginUrl).c_str());
     views.hideAll();
     if (!useIE) {
         return views.openChromiumView(loginUrl, pageRect);

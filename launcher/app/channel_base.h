@@ -44,6 +44,10 @@ class CChannelBase {
     std::string downloadStateValue = "downloadstate";
     std::string clientSubfolder = "vela/";
     uint32_t titleId = 135;
+    // Comma-separated origins whose pages may use window.external besides
+    // those of the pages opened: the official site, where the editions'
+    // own pages lie, and the deployment's bridge_origins.
+    std::string scriptOrigins;
 
   protected:
     std::string readStoredText(const std::string& name);

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/logging.h"
+#include "base/parameter_mask.h"
 #include "launcher/app/channel_base.h"
 #include "launcher/app/launcher_command_line.h"
 #include "launcher/app/string_table.h"
@@ -87,7 +88,7 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
     }
     log(MAIN, INFO, "LAUNCHER_VERSION %s", kLauncherVersion);
     log(MAIN, INFO, "LAUNCHER type:%s", edition.instanceName.c_str());
-    log(MAIN, INFO, "APP PARAM %s", commandLine.c_str());
+    log(MAIN, INFO, "APP PARAM %s", maskSecretParameters(commandLine).c_str());
     if (!commandLine.empty()) {
         applyLauncherCommandLine(commandLine, edition.loginUrl);
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/parameter_mask.h"
 #include "base/vfile.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string launcherUrlFromParamFile(const std::string& folder) {
     const RefPtr<MemStream> contents = file.readAll();
     const std::string text =
         contents ? std::string(contents->data(), contents->size()) : std::string();
-    log(MAIN, INFO, "strParam:%s", text.c_str());
+    log(MAIN, INFO, "strParam:%s", maskSecretParameters(text).c_str());
     const std::map<std::string, std::string> params = parseLauncherParams(text);
     const auto url = params.find("LauncherUrl");
     return url == params.end() ? std::string() : url->second;

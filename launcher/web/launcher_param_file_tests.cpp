@@ -42,6 +42,14 @@ TEST(LauncherParamFile, GivesTheLauncherUrlAndLogsTheText) {
     EXPECT_EQ(log.count("strParam:x&1,LauncherUrl&http://127.0.0.1/p\n"), 1);
 }
 
+TEST(LauncherParamFile, LogsTheTextWithoutTheSecretsOfItsAddress) {
+    TempDir dir;
+    LogCapture log;
+    dir.write("Param.ini", "LauncherUrl&https://127.0.0.1/p?uid=7;token=abc");
+    EXPECT_EQ(launcherUrlFromParamFile(dir.path()), "https://127.0.0.1/p?uid=7;token=abc");
+    EXPECT_EQ(log.count("strParam:LauncherUrl&https://127.0.0.1/p?uid=7;token=***"), 1);
+}
+
 TEST(LauncherParamFile, MissingFileOrKeyGivesNothing) {
     TempDir dir;
     LogCapture log;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/log.h"
+#include "base/parameter_mask.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ const std::vector<std::string>& scriptMemberNames() {
         "AppLogin",
     };
     return names;
+}
+
+std::vector<std::string> scriptProbeNames() {
+    const std::vector<std::string>& names = scriptMemberNames();
+    return {names.begin(), names.begin() + kShowModelessDialog};
 }
 
 int32_t scriptMemberId(const std::string& name) {
@@ -108,9 +114,13 @@ std::optional<bool> CImpIDispatch::invoke(int32_t id, uint32_t kind,
 
 void CImpIDispatch::launch(const std::vector<std::string>& arguments) {
     log(MAIN, INFO, "APP cArgs: %d", static_cast<int>(arguments.size()));
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
     if (arguments.size() == 1) {
         const std::string commandLine = clientCommandLineWithParam(pid_, arguments[0]);
-        log(MAIN, INFO, "dtParam:%s", commandLine.c_str());
+        log(MAIN, INFO, "dtParam:%s", maskSecretParameters(commandLine).c_str());
         host_.startClient(commandLine);
     } else if (arguments.size() == 3) {
         host_.startClient(

@@ -50,6 +50,9 @@ enum ScriptCallKind : uint32_t {
 // The member names in id order, index 0 being id 1.
 const std::vector<std::string>& scriptMemberNames();
 
+// The members pages only read to learn where they run (ids 1 to 7).
+std::vector<std::string> scriptProbeNames();
+
 // Case-sensitive, byte for byte; kUnknownMember for any other name.
 int32_t scriptMemberId(const std::string& name);
 
@@ -92,5 +95,8 @@ class CImpIDispatch {
 
     ScriptBridgeHost& host_;
     int32_t pid_;
+    // Set by the first Launcher call: the launcher is on its way out, and
+    // a second call must not start a second client.
+    bool closing_ = false;
     std::optional<AppLoginRecord> appLogin_;
 };

@@ -94,6 +94,37 @@ INSTANTIATE_TEST_SUITE_P(
         LauncherCase{"FourArguments", 0, {"a", "b", "c", "d"}, {}, {"错误: 参数错误"}}),
     RowName());
 
+// The client gets the login as the page wrote it; the log, which any local
+// process can read from the log server, gets it without its secrets.
+TEST(ScriptBridge, LauncherLogsTheCommandLineWithItsSecretsMasked) {
+    RecordingHost host;
+    LogCapture log;
+    CImpIDispatch(host, 0).invoke(kLauncher, kCall, {"uid=7,token=abc,sign=d1e2,zone=3"});
+    EXPECT_EQ(host.started, std::vector<std::string>{
+                                "app\\VelaClient.exe pid=0,uid=7,token=abc,sign=d1e2,zone=3"});
+    EXPECT_EQ(log.count("dtParam:app\\VelaClient.exe pid=0,uid=7,token=***,sign=***,zone=3"), 1);
+    for (const std::string& line : log.texts()) {
+        EXPECT_EQ(line.find("abc"), std::string::npos) << line;
+    }
+}
+
+TEST(ScriptBridge, ASecondLauncherCallWhileTheLauncherClosesDoesNothing) {
+    RecordingHost host;
+    CImpIDispatch bridge(host, 0);
+    bridge.invoke(kLauncher, kCall, {"first"});
+    bridge.invoke(kLauncher, kCall, {"second"});
+    bridge.invoke(kLauncher, kCall, {"u1", "k1", "web"});
+    EXPECT_EQ(host.started, std::vector<std::string>{"app\\VelaClient.exe pid=0,first"});
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST(ScriptBridge, TheProbesAreTheSevenMembersWithoutEffect) {
+    EXPECT_EQ(scriptProbeNames(),
+              (std::vector<std::string>{"CB_IsOurCustomBrowser", "CB_Close", "CB_CustomFunction",
+                                        "CB_CustomFunctionWithParams", "CB_CustomFunctionAdd",
+                                        "CB_ShowModalDialog", "CB_ShowModelessDialog"}));
+}
+
 TEST(ScriptBridge, LauncherAndOpenUrlReadAsPropertiesOnlyLogAFailure) {
     RecordingHost host;
     LogCapture log;

@@ -22,6 +22,7 @@
 #include "platform/code_signature.h"
 #include "platform/code_signing.h"
 #include "platform/headless/headless_page_window.h"
+#include "platform/win32/browser_site.h"
 #include "platform/win32/script_dispatch.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,13 +65,14 @@ class ScriptBridgeThroughCom : public ::testing::Test {
             << error;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
+        dir.write("Param.ini", "LauncherUrl&" + documentUrl);
         dialog = CStandardDlg::create(
             {maker, desktop, edition, dir.path(), dir.file("public.pem"), [this] { ++closes; }},
             owner);
         ASSERT_TRUE(dialog);
         ASSERT_FALSE(maker.made->eventsOfViews.empty());
-        bridge =
-            std::make_unique<platform::win32::ScriptDispatch>(*maker.made->eventsOfViews.front());
+        bridge = std::make_unique<platform::win32::ScriptDispatch>(
+            *maker.made->eventsOfViews.front(), [this] { return documentUrl; });
     }
     void TearDown() override { std::filesystem::current_path(previous); }
 
@@ -140,6 +142,8 @@ class ScriptBridgeThroughCom : public ::testing::Test {
     }
 
     TempDir dir;
+    // What the control shows; the launcher's page unless a test moves it.
+    std::string documentUrl = "http://127.0.0.1:1/page.html";
     std::filesystem::path previous;
     CapturingMaker maker;
     FakeSkinWindow owner;
@@ -217,6 +221,38 @@ TEST_F(ScriptBridgeThroughCom, AnUnsignedClientIsNotStarted) {
     call(L"Launcher", {{L"abc"}});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(dir.file("app/client_args.txt")));
+}
+
+// The page has gone to another origin (a link, a redirect, an injected
+// page) by the time its script calls: the call reaches nothing, and the
+// control hands such a document no window.external at all.
+TEST_F(ScriptBridgeThroughCom, ADocumentOfAnotherOriginReachesNothing) {
+    placeClient();
+    for (const char* other : {"http://127.0.0.1:2/page.html", "https://127.0.0.1:1/page.html",
+                              "http://127.0.0.1:1@evil.example/", "file:///C:/page.html"}) {
+        documentUrl = other;
+        const VARIANT read = call(L"CB_IsOurCustomBrowser", {}, DISPATCH_PROPERTYGET);
+        EXPECT_EQ(V_VT(&read), VT_EMPTY) << other;
+        call(L"Launcher", {{L"evil"}});
+        call(L"Launcher", {{L"a"}, {L"b"}});
+        call(L"openURL", {{L"https://example.com/"}});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("app/client_args.txt")));
+    EXPECT_TRUE(desktop.messageBoxes.empty());
+    EXPECT_TRUE(desktop.openedUrls.empty());
+    desktop.fakeLoop().runPending();
+    EXPECT_EQ(closes, 0);
+
+    platform::win32::BrowserSite site(nullptr, *maker.made->eventsOfViews.front(),
+                                      [this] { return documentUrl; });
+    IDispatch* external = nullptr;
+    EXPECT_EQ(site.GetExternal(&external), S_FALSE);
+    EXPECT_EQ(external, nullptr);
+    documentUrl = "http://127.0.0.1:1/other.html";
+    ASSERT_EQ(site.GetExternal(&external), S_OK);
+    EXPECT_NE(external, nullptr);
+    external->Release();
 }
 
 TEST_F(ScriptBridgeThroughCom, OpenUrlHandsOnlyWebAddressesToTheDesktop) {

@@ -1,6 +1,7 @@
 #include "launcher/web/standard_dlg.h"
 
 #include "base/log.h"
+#include "base/parameter_mask.h"
 #include "launcher/web/game_client_start.h"
 #include "launcher/web/launcher_param_file.h"
 #include "platform/open_url.h"
@@ -33,7 +34,9 @@ CStandardDlg::CStandardDlg(const PageWindowContext& context,
       window_(std::move(window)),
       bridge_(*this, context.edition.pid),
       first_(*this, "DocumentCompleteExplorer1"),
-      second_(*this, "DocumentCompleteExplorer2") {}
+      second_(*this, "DocumentCompleteExplorer2") {
+    origins_.allowList(context.edition.scriptOrigins);
+}
 
 CStandardDlg::~CStandardDlg() {
     context_.edition.releasePages(*this);
@@ -46,6 +49,7 @@ void CStandardDlg::hideAll() {
 
 void CStandardDlg::load(View view, const PageRect& place, const std::string& url, bool silent) {
     platform::PageView& page = (view == View::kFirst ? first_ : second_).view();
+    origins_.allow(url);
     page.place(screenRectOf(place));
     page.setSilent(silent);
     page.navigate(url);
@@ -85,6 +89,14 @@ std::optional<bool> CStandardDlg::Browser::onScriptCall(const std::string& membe
                                                         const std::vector<std::string>& arguments) {
     return owner_.bridge_.invoke(scriptMemberId(member), kCallAsMethod | kReadAsProperty,
                                  arguments);
+}
+
+bool CStandardDlg::Browser::allowsScript(const std::string& documentUrl) {
+    if (owner_.origins_.allows(documentUrl)) {
+        return true;
+    }
+    logError(MAIN, "window.external refused to %s", maskSecretParameters(documentUrl).c_str());
+    return false;
 }
 
 void CStandardDlg::Browser::onPageMessage(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "launcher/app/page_views.h"
 #include "launcher/ui/main_window_parts.h"
 #include "launcher/web/script_bridge.h"
+#include "launcher/web/web_origin.h"
 #include "platform/desktop.h"
 #include "platform/page_view.h"
 
@@ -27,8 +28,9 @@ struct PageWindowContext {
 
 // The page window: the edition's two pages laid over the main window, each
 // hidden until its document is complete. Page script reaches the launcher
-// through window.external (script_bridge.h). Made while the main window
-// initialises and lives as long as it does.
+// through window.external (script_bridge.h), from the top-level documents
+// of the origins of the pages it loads and of the edition's scriptOrigins
+// only. Made while the main window initialises and lives as long as it does.
 class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBridgeHost {
   public:
     // Covers owner, reads Param.ini and opens the edition's pages; empty
@@ -58,6 +60,8 @@ class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBri
         std::optional<bool> onScriptCall(const std::string& member,
                                          const std::vector<std::string>& arguments) override;
         std::vector<std::string> scriptMembers() override { return scriptMemberNames(); }
+        std::vector<std::string> scriptProbes() override { return scriptProbeNames(); }
+        bool allowsScript(const std::string& documentUrl) override;
         void onPageMessage(const std::string& text) override;
         void onNewWindow(const std::string& url) override { owner_.openUrl(url); }
 
@@ -77,6 +81,7 @@ class CStandardDlg : public CompanionWindow, public PageViews, private ScriptBri
     PageWindowContext context_;
     std::unique_ptr<platform::PageWindow> window_;
     CImpIDispatch bridge_;
+    ScriptOrigins origins_;
     // After window_: views go before their window.
     Browser first_;
     Browser second_;

@@ -26,8 +26,16 @@ class PageWindow : public ::testing::Test {
     FakeSkinWindow owner;
     FakeSkinDesktop desktop;
     MemorySettings settings;
-    CChannelBase edition{DeploymentSettings{}, settings};
+    CChannelBase edition{siteSettings(), settings};
     int closes = 0;
+
+  private:
+    static DeploymentSettings siteSettings() {
+        DeploymentSettings deployment;
+        deployment.officialSiteHost = "www.example.com";
+        deployment.bridgeOrigins = "https://login.example.net, http://127.0.0.1:2";
+        return deployment;
+    }
 };
 
 TEST_F(PageWindow, ParamFileUrlIsLoadedHiddenAtThePageRectUntilComplete) {
@@ -79,6 +87,44 @@ TEST_F(PageWindow, ScriptReachesTheBridgeAndTheLauncherClosesFromTheLoop) {
     EXPECT_EQ(closes, 0);
     desktop.fakeLoop().runPending();
     EXPECT_EQ(closes, 1);
+}
+
+// A page's script reaches the bridge only from the origins of the pages the
+// window loads, of the official site and of bridge_origins.
+TEST_F(PageWindow, ScriptReachesTheBridgeOnlyFromTheOriginsItTrusts) {
+    struct Case {
+        const char* document;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/page.html", true},
+        {"http://127.0.0.1:1/elsewhere?x=1", true},
+        {"https://www.example.com/gamer/2024/index.shtml", true},
+        {"https://login.example.net/sso", true},
+        {"http://127.0.0.1:2/", true},
+        {"http://127.0.0.1:3/page.html", false},
+        {"https://127.0.0.1:1/page.html", false},
+        {"http://www.example.com/", false},
+        {"https://login.example.net.evil.example/", false},
+        {"https://login.example.net@evil.example/", false},
+        {"file:///tmp/page.html", false},
+        {"about:blank", false},
+    };
+    dir.write("Param.ini", "LauncherUrl&http://127.0.0.1:1/page.html");
+    const std::unique_ptr<CStandardDlg> dialog = open();
+    LogCapture log;
+    for (const Case& c : cases) {
+        view(0).navigate(c.document);
+        EXPECT_EQ(view(0).callScript("CB_IsOurCustomBrowser", {}),
+                  c.reached ? std::optional<bool>(true) : std::nullopt)
+            << c.document;
+    }
+    view(0).navigate("http://127.0.0.1:3/page.html?token=abc");
+    view(0).callScript("Launcher", {"a", "b"});
+    EXPECT_EQ(log.count("window.external refused to http://127.0.0.1:3/page.html?token=***"), 1);
+    EXPECT_TRUE(desktop.messageBoxes.empty());
+    desktop.fakeLoop().runPending();
+    EXPECT_EQ(closes, 0);
 }
 
 TEST_F(PageWindow, OnlyWebAddressesFromAPageReachTheDesktopsBrowser) {

@@ -6,50 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/external_scripts.h"
 #include "platform/gtk/layered_window_gtk.h"
 #include "platform/page_key_filter.h"
 
 namespace platform {
 namespace {
 
-constexpr char kMessageHandler[] = "velaExternal";
-
-// Quotes text as a script string literal.
-std::string scriptString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// window.external before any script of the page: each member forwards its
-// arguments, as texts, to the launcher and answers true at once, as the
-// launcher's answer never depends on what the call does.
-std::string externalShim(const std::vector<std::string>& members) {
-    std::string names;
-    for (const std::string& member : members) {
-        names += (names.empty() ? "" : ",") + scriptString(member);
-    }
-    return "(function () {\n"
-           "  var handler = window.webkit.messageHandlers." +
-           std::string(kMessageHandler) +
-           ";\n"
-           "  var external = {};\n"
-           "  [" +
-           names +
-           "].forEach(function (name) {\n"
-           "    external[name] = function () {\n"
-           "      handler.postMessage({member: name,\n"
-           "          args: Array.prototype.map.call(arguments, String)});\n"
-           "      return true;\n"
-           "    };\n"
-           "  });\n"
-           "  Object.defineProperty(window, 'external', {value: external});\n"
-           "})();\n";
+// Into the top-level document only, before its own scripts; into the
+// page's own world when world is null.
+void addTopFrameScript(WebKitUserContentManager* content, const std::string& source,
+                       const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 PageKeyPress keyPressOf(const GdkEventKey& event) {
@@ -104,6 +80,7 @@ class WebKitPageView : public PageView {
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer);
 
     void tellNewWindow(WebKitNavigationAction* action);
+    bool allowsScriptNow(const std::string& callingDocument);
 
     GtkFixed* layer_;
     PageViewEvents& events_;
@@ -143,14 +120,13 @@ class WebKitPageWindow : public PageWindow {
 WebKitPageView::WebKitPageView(GtkFixed* layer, PageViewEvents& events)
     : layer_(layer), events_(events) {
     content_ = webkit_user_content_manager_new();
-    WebKitUserScript* shim = webkit_user_script_new(
-        externalShim(events.scriptMembers()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, shim);
-    webkit_user_script_unref(shim);
-    std::string signal = std::string("script-message-received::") + kMessageHandler;
+    addTopFrameScript(content_, externalScript(events.scriptMembers(), events.scriptProbes()),
+                      nullptr);
+    addTopFrameScript(content_, externalRelayScript(), kExternalRelayWorld);
+    std::string signal = std::string("script-message-received::") + kExternalMessageHandler;
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler(content_, kMessageHandler);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content_, kExternalMessageHandler, kExternalRelayWorld);
 
     view_ =
         WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_user_content_manager(content_)));
@@ -190,7 +166,9 @@ void WebKitPageView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoint
 void WebKitPageView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                      gpointer self) {
     JSCValue* message = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_object(message)) {
+    auto* view = static_cast<WebKitPageView*>(self);
+    if (!jsc_value_is_object(message) ||
+        !view->allowsScriptNow(propertyText(message, "document"))) {
         return;
     }
     const std::string member = propertyText(message, "member");
@@ -209,7 +187,15 @@ void WebKitPageView::onScriptMessage(WebKitUserContentManager*, WebKitJavascript
         }
     }
     g_object_unref(args);
-    static_cast<WebKitPageView*>(self)->events_.onScriptCall(member, arguments);
+    view->events_.onScriptCall(member, arguments);
+}
+
+// Both the document the call came from and the one the view shows now: a
+// call still on its way from a page that has begun to leave for another
+// origin, or from one that is leaving for ours, reaches nothing.
+bool WebKitPageView::allowsScriptNow(const std::string& callingDocument) {
+    const gchar* shown = webkit_web_view_get_uri(view_);
+    return shown && events_.allowsScript(shown) && events_.allowsScript(callingDocument);
 }
 
 gboolean WebKitPageView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {

@@ -8,6 +8,7 @@
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/layered_window_gtk.h"
 #include "tests/support/gtk_settle.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb_display.h"
 
@@ -37,7 +38,14 @@ class PageWindowWebKit : public ::testing::Test,
         calls.push_back(call + ")");
         return true;
     }
-    std::vector<std::string> scriptMembers() override { return {"Launcher", "openURL"}; }
+    std::vector<std::string> scriptMembers() override {
+        return {"CB_IsOurCustomBrowser", "Launcher", "openURL"};
+    }
+    std::vector<std::string> scriptProbes() override { return {"CB_IsOurCustomBrowser"}; }
+    // The launcher compares origins; here a prefix stands in for one.
+    bool allowsScript(const std::string& documentUrl) override {
+        return documentUrl.rfind(allowedPrefix, 0) == 0;
+    }
     void onPageMessage(const std::string& text) override { messages.push_back(text); }
     void onNewWindow(const std::string& url) override { newWindows.push_back(url); }
 
@@ -51,12 +59,16 @@ class PageWindowWebKit : public ::testing::Test,
     // screen's corner, its page loaded and shown.
     void openPage(const std::string& html,
                   const platform::ScreenRect& rect = platform::ScreenRect{0, 0, 400, 300}) {
+        openAddress("file://" + dir.write("page.html", html), rect);
+    }
+    void openAddress(const std::string& url,
+                     const platform::ScreenRect& rect = platform::ScreenRect{0, 0, 400, 300}) {
         owner_ = platform::createGtkSkinWindow("owner", {0, 0, 400, 300}, *this);
         window_ = maker_->createPageWindow(*owner_);
         ASSERT_TRUE(window_);
         view_ = window_->createView(*this);
         view_->place(rect);
-        view_->navigate("file://" + dir.write("page.html", html));
+        view_->navigate(url);
         window_->show();
         owner_->show();
         ASSERT_TRUE(settleUntil([&] { return completes > 0; }));
@@ -72,6 +84,7 @@ class PageWindowWebKit : public ::testing::Test,
     std::unique_ptr<platform::Desktop> desktop_;
     std::unique_ptr<platform::PageWindowMaker> maker_;
     TempDir dir;
+    std::string allowedPrefix = "file://";
     int completes = 0;
     std::vector<std::string> calls;
     std::vector<std::string> messages;
@@ -95,6 +108,64 @@ TEST_F(PageWindowWebKit, ExternalExistsBeforePageScriptAndForwardsCalls) {
     ASSERT_TRUE(settleUntil([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"Launcher(abc,2,岚)", "openURL(true)"}));
     EXPECT_EQ(messages, std::vector<std::string>{"hello"});
+}
+
+TEST_F(PageWindowWebKit, AProbeReadsAsTrueAndAMethodIsAFunctionThatReadsAsTrue) {
+    openPage(
+        "<html><body><script>\n"
+        "var e = window.external;\n"
+        "e.openURL([e.CB_IsOurCustomBrowser === true, e.Launcher == true, !!e.Launcher,\n"
+        "    typeof e.Launcher, e.Other === undefined].join());\n"
+        "</script></body></html>");
+    EXPECT_EQ(calls, std::vector<std::string>{"openURL(true,true,true,function,true)"});
+}
+
+// An ad or another site in a frame of the launcher's own page: whatever
+// its script tries, nothing reaches the launcher. The page itself calls
+// once the frame has run, so the test knows when to look.
+TEST_F(PageWindowWebKit, AFrameOfAnotherOriginReachesNothing) {
+    const std::string attacks =
+        "<html><body><script>\n"
+        "function attempt(f) { try { f(); } catch (e) {} }\n"
+        "attempt(function () { window.external.Launcher('own'); });\n"
+        "attempt(function () { parent.external.Launcher('parent'); });\n"
+        "attempt(function () {\n"
+        "  window.webkit.messageHandlers.velaExternal.postMessage(\n"
+        "      {member: 'Launcher', args: ['handler'], document: parent.location.href});\n"
+        "});\n"
+        "attempt(function () {\n"
+        "  document.dispatchEvent(new CustomEvent('vela-external-call',\n"
+        "      {detail: JSON.stringify({member: 'Launcher', args: ['event']})}));\n"
+        "});\n"
+        "</script></body></html>";
+    ScriptedServer frame({ServerScript::reply(httpOk(attacks))});
+    ScriptedServer page({ServerScript::reply(
+        httpOk("<html><body><iframe src='" + frame.url("/ad.html") +
+               "' onload=\"window.external.openURL('framed')\"></iframe></body></html>"))});
+    allowedPrefix = page.url("/");
+    openAddress(page.url("/page.html"));
+    ASSERT_TRUE(settleUntil([&] { return !calls.empty(); }));
+    settleUntil([] { return false; });
+    EXPECT_EQ(calls, std::vector<std::string>{"openURL(framed)"});
+}
+
+// The launcher's page leaves for another origin, whose script then calls.
+TEST_F(PageWindowWebKit, APageOfAnotherOriginReachedByNavigationReachesNothing) {
+    ScriptedServer other(
+        {ServerScript::reply(httpOk("<html><body><script>\n"
+                                    "window.external.Launcher('evil');\n"
+                                    "window.external.openURL('evil');\n"
+                                    "</script></body></html>"))});
+    ScriptedServer page(
+        {ServerScript::reply(httpOk("<html><body><script>\n"
+                                    "window.external.openURL('before');\n"
+                                    "location.href = '" +
+                                    other.url("/evil.html") + "';\n</script></body></html>"))});
+    allowedPrefix = page.url("/");
+    openAddress(page.url("/page.html"));
+    ASSERT_TRUE(settleUntil([&] { return other.connectionCount() > 0; }));
+    settleUntil([] { return false; });
+    EXPECT_EQ(calls, std::vector<std::string>{"openURL(before)"});
 }
 
 // Pages written here declare no charset, as some served ones do not.

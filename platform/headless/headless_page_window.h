@@ -23,12 +23,13 @@ class HeadlessPageView : public PageView {
     void show() override { shown = true; }
     void hide() override { shown = false; }
 
-    // The page's side.
+    // The page's side; script runs in the document last navigated to.
     void completeDocument() { events_.onDocumentComplete(); }
     std::optional<bool> callScript(const std::string& member,
                                    const std::vector<std::string>& arguments) {
         const std::vector<std::string> members = events_.scriptMembers();
-        return std::find(members.begin(), members.end(), member) != members.end()
+        const bool reachable = !urls.empty() && events_.allowsScript(urls.back());
+        return reachable && std::find(members.begin(), members.end(), member) != members.end()
                    ? events_.onScriptCall(member, arguments)
                    : std::nullopt;
     }

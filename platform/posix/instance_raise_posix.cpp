@@ -3,12 +3,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
-#include "platform/files.h"
 #include "platform/instance_raise.h"
+#include "platform/posix/private_runtime_folder.h"
 
 namespace platform {
 
@@ -20,23 +20,23 @@ constexpr char kNoWindow[] = "no window\n";
 // How long the listener waits for a request's bytes.
 constexpr int kRequestTimeoutMs = 1000;
 
-// Beside the single-instance lock: the user's runtime folder, which only
-// the user can enter; without one, /tmp with the user id in the name.
-std::string socketPath(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && isDirectory(runtime)) {
-        return std::string(runtime) + "/" + name + ".raise";
+// Beside the single-instance lock, where no other user can bind the name
+// first and pose as the running instance; none when there is no such folder.
+std::optional<std::string> socketPath(const std::string& name) {
+    const std::optional<std::string> folder = privateRuntimeFolder();
+    if (!folder) {
+        return std::nullopt;
     }
-    return "/tmp/" + name + "-" + std::to_string(::getuid()) + ".raise";
+    return *folder + "/" + name + ".raise";
 }
 
-bool socketAddress(const std::string& path, sockaddr_un& address) {
+bool socketAddress(const std::optional<std::string>& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
+    if (!path || path->size() >= sizeof address.sun_path) {
         return false;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size());
+    std::memcpy(address.sun_path, path->c_str(), path->size());
     return true;
 }
 
@@ -122,7 +122,7 @@ class SocketRaiseListener : public RaiseListener {
 
 std::unique_ptr<RaiseListener> listenForRaise(const std::string& name,
                                               std::function<bool()> raiseWindow) {
-    const std::string path = socketPath(name);
+    const std::optional<std::string> path = socketPath(name);
     sockaddr_un address;
     if (!socketAddress(path, address)) {
         return nullptr;
@@ -132,13 +132,13 @@ std::unique_ptr<RaiseListener> listenForRaise(const std::string& name,
         return nullptr;
     }
     // Whoever listened before has gone: the caller holds the instance lock.
-    ::unlink(path.c_str());
+    ::unlink(path->c_str());
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 4) != 0) {
         ::close(listener);
         return nullptr;
     }
-    return std::make_unique<SocketRaiseListener>(listener, path, std::move(raiseWindow));
+    return std::make_unique<SocketRaiseListener>(listener, *path, std::move(raiseWindow));
 }
 
 bool askRunningInstanceToRaise(const std::string& name, int32_t timeoutMs) {

@@ -33,8 +33,12 @@ PageKeyPress pressOf(const MSG& message) {
 
 }  // namespace
 
-BrowserSite::BrowserSite(HWND container, PageViewEvents& events)
-    : container_(container), events_(events), external_(events) {}
+BrowserSite::BrowserSite(HWND container, PageViewEvents& events,
+                         std::function<std::string()> documentUrl)
+    : container_(container),
+      events_(events),
+      documentUrl_(std::move(documentUrl)),
+      external_(events, documentUrl_) {}
 
 void BrowserSite::forgetActiveObject() {
     if (activeObject_) {
@@ -275,9 +279,18 @@ HRESULT BrowserSite::GetDropTarget(IDropTarget*, IDropTarget** target) {
     return E_NOTIMPL;
 }
 
+// A document whose address is known and not allowed gets no
+// window.external at all. Before the first page the control shows
+// about:blank and may ask early: the object is handed out then, and asks
+// again on every call.
 HRESULT BrowserSite::GetExternal(IDispatch** external) {
     if (!external) {
         return E_POINTER;
+    }
+    const std::string url = documentUrl_();
+    if (!url.empty() && url != "about:blank" && !events_.allowsScript(url)) {
+        *external = nullptr;
+        return S_FALSE;
     }
     *external = &external_;
     external_.AddRef();

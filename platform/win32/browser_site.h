@@ -6,6 +6,9 @@
 #include <mshtmhst.h>
 #include <ole2.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/page_view.h"
 #include "platform/win32/script_dispatch.h"
 
@@ -14,15 +17,16 @@ namespace platform::win32 {
 // Where one WebBrowser control lives: its client site, in-place site and
 // frame, and the host's answers to the engine's questions (no context menu,
 // no border, page messages and script through the view's events). The
-// control's window goes into container. Owned by its view: the count only
-// tells COM about its users.
+// control's window goes into container; documentUrl tells the address of
+// its top-level document. Owned by its view: the count only tells COM
+// about its users.
 class BrowserSite : public IOleClientSite,
                     public IOleInPlaceSite,
                     public IOleInPlaceFrame,
                     public IDocHostUIHandler,
                     public IDocHostShowUI {
   public:
-    BrowserSite(HWND container, PageViewEvents& events);
+    BrowserSite(HWND container, PageViewEvents& events, std::function<std::string()> documentUrl);
     virtual ~BrowserSite() = default;
 
     // The in-place object's way to the keys it takes before the window's
@@ -92,6 +96,7 @@ class BrowserSite : public IOleClientSite,
   private:
     HWND container_;
     PageViewEvents& events_;
+    const std::function<std::string()> documentUrl_;
     ScriptDispatch external_;
     IOleInPlaceActiveObject* activeObject_ = nullptr;
     LONG references_ = 0;

@@ -131,7 +131,7 @@ class BrowserView : public PageView {
     BrowserView(HWND pageWindow, PageViewEvents& events)
         : container_(::CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 1, 1,
                                        pageWindow, nullptr, ::GetModuleHandleW(nullptr), nullptr)),
-          site_(container_, events),
+          site_(container_, events, [this] { return documentUrl(); }),
           events_(events, topFrame_) {
         liveViews().push_back(this);
         if (!container_ || !activate()) {
@@ -178,6 +178,17 @@ class BrowserView : public PageView {
 
     void show() override { ::ShowWindow(container_, SW_SHOW); }
     void hide() override { ::ShowWindow(container_, SW_HIDE); }
+
+    // The address of the top-level document; empty before the control is up.
+    std::string documentUrl() const {
+        BSTR address = nullptr;
+        if (!browser_ || FAILED(browser_->get_LocationURL(&address)) || !address) {
+            return std::string();
+        }
+        const std::string url = narrow(address);
+        ::SysFreeString(address);
+        return url;
+    }
 
     // The engine's own keys (and through it the program's key filter) come
     // before the window's handling. True when the key was taken.
@@ -341,8 +352,8 @@ class BrowserPageWindowMaker : public PageWindowMaker {
         HRESULT result = ::CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
                                             IID_IOleObject, control.outVoid());
         if (SUCCEEDED(result)) {
-            result = ::CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IUnknown, document.outVoid());
+            result = ::CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                        document.outVoid());
         }
         if (FAILED(result)) {
             logError(MAIN, "No browser control (error 0x%08lx): the launcher shows no pages",

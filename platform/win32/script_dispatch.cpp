@@ -38,7 +38,8 @@ void answerTrue(VARIANT* result) {
 
 }  // namespace
 
-ScriptDispatch::ScriptDispatch(PageViewEvents& events) : events_(events) {}
+ScriptDispatch::ScriptDispatch(PageViewEvents& events, std::function<std::string()> documentUrl)
+    : events_(events), documentUrl_(std::move(documentUrl)) {}
 
 HRESULT ScriptDispatch::QueryInterface(REFIID id, void** object) {
     if (!object) {
@@ -97,7 +98,8 @@ HRESULT ScriptDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
 HRESULT ScriptDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
                                VARIANT* result, EXCEPINFO*, UINT*) {
     const std::vector<std::string> members = events_.scriptMembers();
-    if (id < 1 || static_cast<size_t>(id) > members.size()) {
+    if (id < 1 || static_cast<size_t>(id) > members.size() ||
+        !events_.allowsScript(documentUrl_())) {
         return S_OK;
     }
     if (!(flags & DISPATCH_METHOD)) {

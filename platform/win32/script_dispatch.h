@@ -4,6 +4,9 @@
 // Automation types after the Windows ones.
 #include <oaidl.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/page_view.h"
 
 namespace platform::win32 {
@@ -13,10 +16,13 @@ namespace platform::win32 {
 // script (BSTR) reach the events in UTF-8, so no letter is lost to the
 // system's code page. Reading a member without calling it answers a
 // boolean 1 and calls nothing, so a page can test for a member safely.
+// Only a document the events allow gets anything: documentUrl tells the
+// address of the control's top-level document at the moment of each call,
+// so a page that has gone to another origin reaches nothing.
 // Lives as long as its owner: the count only tells COM about its users.
 class ScriptDispatch : public IDispatch {
   public:
-    explicit ScriptDispatch(PageViewEvents& events);
+    ScriptDispatch(PageViewEvents& events, std::function<std::string()> documentUrl);
     virtual ~ScriptDispatch() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
@@ -34,6 +40,7 @@ class ScriptDispatch : public IDispatch {
 
   private:
     PageViewEvents& events_;
+    const std::function<std::string()> documentUrl_;
     LONG references_ = 0;
 };
 

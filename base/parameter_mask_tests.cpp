@@ -1,4 +1,4 @@
-#include "updater/parameter_mask.h"
+#include "base/parameter_mask.h"
 
 #include <gtest/gtest.h>
 
