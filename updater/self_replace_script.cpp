@@ -30,9 +30,10 @@ bool writeScript(const std::string& script, const std::string& text) {
 bool moveInDeliveredUpdater(const std::string& checkedFile, const std::string& updaterFolder) {
     const std::string script = updaterFolder + kUpdateScriptName;
     // A script written only in part would delete the running updater and
-    // rename nothing in its place.
+    // rename nothing in its place, so none is left behind.
     if (!writeScript(script, buildUpdateScript(fileNamePart(checkedFile)))) {
         logError(MAIN, "Write %s err", script.c_str());
+        platform::removeEntry(script);
         return false;
     }
     // The script's path is quoted when it holds blanks, so a folder such as
