@@ -30,9 +30,4 @@ enum class StartMode { kNewConsole, kHidden };
 // when it could not be started.
 bool startDetached(const std::vector<std::string>& arguments, StartMode mode);
 
-// A command script's text as the system's command interpreter reads it:
-// on Windows in the console's code page (a letter it lacks becomes '?'),
-// elsewhere unchanged.
-std::string commandScriptBytes(const std::string& text);
-
 }  // namespace platform

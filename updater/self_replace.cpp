@@ -5,7 +5,14 @@
 
 bool replaceSelf(const std::string& updaterFolder, const std::string& publisherKey,
                  const std::vector<FileItem>* signedManifest) {
-    const std::optional<std::string> delivered =
-        trustedDeliveredUpdater(updaterFolder, publisherKey, signedManifest);
-    return delivered && moveInDeliveredUpdater(*delivered, updaterFolder);
+    const std::optional<ClaimedUpdater> claimed =
+        claimTrustedDeliveredUpdater(updaterFolder, publisherKey, signedManifest);
+    if (!claimed) {
+        return false;
+    }
+    if (moveInDeliveredUpdater(claimed->checkedPath, updaterFolder)) {
+        return true;
+    }
+    giveBackDeliveredUpdater(*claimed);
+    return false;
 }

@@ -5,9 +5,9 @@
 
 // This system can replace a running program's file, so the new file takes
 // the old one's place at once.
-bool moveInDeliveredUpdater(const std::string& delivered, const std::string& updaterFolder) {
+bool moveInDeliveredUpdater(const std::string& checkedFile, const std::string& updaterFolder) {
     const std::string own = updaterFolder + kOwnProgramName;
-    if (!platform::replaceFileKeepingMode(delivered, own)) {
+    if (!platform::replaceFileKeepingMode(checkedFile, own)) {
         logError(MAIN, "Replace %s err", own.c_str());
         return false;
     }

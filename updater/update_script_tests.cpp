@@ -4,16 +4,16 @@
 
 namespace {
 
-TEST(UpdateScript, ByteForByteWithQuotedPathsAndNoFinalLineEnd) {
-    const std::string folder = "C:\\Games\\Lantern Of Ash\\";
-    EXPECT_EQ(buildUpdateScript(folder + "VelaUpdate.exe", folder + "VelaUpdateNew.exe",
-                                folder + "update.bat"),
+// Every path is the script's own folder and a name, quoted, so a folder with
+// blanks or letters outside the console's code page is named whole.
+TEST(UpdateScript, ByteForByteWithAsciiOnlyAndNoFinalLineEnd) {
+    EXPECT_EQ(buildUpdateScript("VelaUpdateNew.checked-0123456789abcdef"),
               ":try\r\n"
               "choice /t 1 /d y >nul\r\n"
-              "del \"C:\\Games\\Lantern Of Ash\\VelaUpdate.exe\"\r\n"
-              "if exist \"C:\\Games\\Lantern Of Ash\\VelaUpdate.exe\" goto :try\r\n"
-              "rename \"C:\\Games\\Lantern Of Ash\\VelaUpdateNew.exe\" VelaUpdate.exe\r\n"
-              "del \"C:\\Games\\Lantern Of Ash\\update.bat\"");
+              "del \"%~dp0VelaUpdate.exe\"\r\n"
+              "if exist \"%~dp0VelaUpdate.exe\" goto :try\r\n"
+              "rename \"%~dp0VelaUpdateNew.checked-0123456789abcdef\" VelaUpdate.exe\r\n"
+              "del \"%~f0\"");
 }
 
 }  // namespace

@@ -398,8 +398,12 @@ TEST_F(UpdaterRun, AFolderNamedInChineseWithBlanksIsUpdatedAndItsUpdaterReplaced
 }
 
 // Letters the system's code page lacks (Wine's default one has no Chinese)
-// still name the folder of the settings, the files and the client.
-TEST_F(UpdaterRun, AFolderNamedInChineseIsUpdatedWhateverTheCodePage) {
+// still name the folder of the settings, the files, the client and the
+// replacement script.
+TEST_F(UpdaterRun, AFolderNamedInChineseIsUpdatedAndItsUpdaterReplacedWhateverTheCodePage) {
+    const std::string delivered =
+        TestPublisher::instance().signedBytes(testClient(), kNewProgramName);
+    version_.add("updater", "VelaUpdateNew.exe", "", delivered, "raw");
     ScriptedServer server(wholeRun());
     useServer(server.hostPort());
     moveInto("岚烬 游戏");
@@ -408,8 +412,10 @@ TEST_F(UpdaterRun, AFolderNamedInChineseIsUpdatedWhateverTheCodePage) {
     // so only the updater's word tells that the client started.
     const Outcome outcome = run({"ID=7"});
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    waitForReplacementScript();
     expectInstalled();
     EXPECT_NE(outcome.errors.find("VelaClient.exe started\n"), std::string::npos) << outcome.errors;
+    EXPECT_TRUE(TempDir::read(place_ + kOwnProgramName) == delivered);
 }
 
 TEST_F(UpdaterRun, ARoleSwappedUpdaterIsNotPutInPlace) {

@@ -88,8 +88,4 @@ bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
     return spawn(arguments, mode == StartMode::kHidden ? streams.get() : nullptr, child) == 0;
 }
 
-std::string commandScriptBytes(const std::string& text) {
-    return text;
-}
-
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include "platform/process.h"
 #include "platform/win32/child_process.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -36,21 +35,6 @@ bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
         startup.wShowWindow = SW_SHOWNORMAL;
     }
     return win32::create(arguments, flags, startup, false).process != nullptr;
-}
-
-std::string commandScriptBytes(const std::string& text) {
-    const std::wstring wide = win32::widen(text);
-    if (wide.empty()) {
-        return {};
-    }
-    const int length = ::WideCharToMultiByte(
-        CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) {
-        ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
-                              length, nullptr, nullptr);
-    }
-    return bytes;
 }
 
 }  // namespace platform
