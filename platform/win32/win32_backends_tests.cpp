@@ -82,11 +82,12 @@ TEST(Win32Files, ShortNamesExpandToTheNamesTheyStandFor) {
     const std::string key = dir.write("publisher keys/publisher.pem", "key");
     const std::optional<std::string> shortKey = platform::shortPathForTesting(key);
     ASSERT_TRUE(shortKey);
-    ASSERT_NE(comparable(*shortKey), comparable(key));
-    EXPECT_EQ(comparable(platform::expandShortNames(*shortKey)), comparable(key));
+    const std::string longKey = platform::canonicalPath(key).value_or("");
+    ASSERT_NE(comparable(*shortKey), comparable(longKey));
+    EXPECT_EQ(comparable(platform::expandShortNames(*shortKey)), comparable(longKey));
     // What does not exist yet is kept as given.
     EXPECT_EQ(comparable(platform::expandShortNames(*shortKey + "/missing/NEW~1.TXT")),
-              comparable(key + "/missing/new~1.txt"));
+              comparable(longKey + "/missing/new~1.txt"));
 }
 
 TEST(VolumeChangeTimes, TheKindsOfFatKeepNone) {
