@@ -11,6 +11,7 @@
 #include "base/vfile.h"
 #include "engine/archive_extraction.h"
 #include "engine/file_item.h"
+#include "engine/windows_names.h"
 #include "platform/captured_output.h"
 #include "platform/files.h"
 
@@ -99,14 +100,7 @@ bool ArchiveUnpacker::listedEntriesAreSafe(const std::string& archive,
             // are checked and named in one spelling on every system.
             path = line.substr(std::strlen(kPathKey));
             std::replace(path.begin(), path.end(), '\\', '/');
-            if (entryLeavesFolder(path)) {
-                log(MAIN, ERR, "Archive %s refused: entry %s leaves the folder",
-                    archiveName.c_str(), path.c_str());
-                return false;
-            }
-            if (const char* reason = places_.reasonFor(path)) {
-                log(MAIN, ERR, "Archive %s refused: entry %s would replace %s", archiveName.c_str(),
-                    path.c_str(), reason);
+            if (refusesEntry(path, archiveName)) {
                 return false;
             }
         } else if (startsWith(line, kAttributesKey) &&
@@ -116,6 +110,25 @@ bool ArchiveUnpacker::listedEntriesAreSafe(const std::string& archive,
             return false;
         }
     }
+    return true;
+}
+
+// An entry that leaves the folder, that Windows would read as another file,
+// a stream or a device, or that would replace a protected place fails the
+// archive with a line naming it.
+bool ArchiveUnpacker::refusesEntry(const std::string& path, const std::string& archiveName) const {
+    std::string fault;
+    if (entryLeavesFolder(path)) {
+        fault = "leaves the folder";
+    } else if (const char* nameFault = windowsNameFault(path)) {
+        fault = nameFault;
+    } else if (const char* reason = places_.reasonFor(path)) {
+        fault = std::string("would replace ") + reason;
+    } else {
+        return false;
+    }
+    log(MAIN, ERR, "Archive %s refused: entry %s %s", archiveName.c_str(), path.c_str(),
+        fault.c_str());
     return true;
 }
 
@@ -131,9 +144,7 @@ bool ArchiveUnpacker::checkUnpacked(const std::string& folder, const std::string
     }
     for (const std::string& name : *names) {
         const std::string entry = relative.empty() ? name : relative + "/" + name;
-        if (const char* reason = places_.reasonFor(entry)) {
-            log(MAIN, ERR, "Archive %s refused: entry %s would replace %s", archiveName.c_str(),
-                entry.c_str(), reason);
+        if (refusesEntry(entry, archiveName)) {
             return false;
         }
         switch (platform::entryKind(folder + "/" + entry)) {

@@ -7,8 +7,9 @@
 
 // Unpacks an archive item into the local root without trusting it. The
 // extractor first lists the entries: a link, a device or a path that leaves
-// the folder (absolute, a drive, a ".." component), or one that would replace
-// a protected place, fails the archive. Then it unpacks into a fresh folder of
+// the folder (absolute, a drive, a ".." component), a name that Windows would
+// read as another file, a stream or a device (windows_names.h), or one that
+// would replace a protected place, fails the archive. Then it unpacks into a fresh folder of
 // its own inside the root, which is checked again, entry by entry, without
 // following anything; only then are the files moved into place, each
 // replacing what stands at its name (a link there goes, its target stays).
@@ -23,6 +24,7 @@ class ArchiveUnpacker {
     bool unpack(const std::string& archive, const std::string& archiveName) const;
 
   private:
+    bool refusesEntry(const std::string& path, const std::string& archiveName) const;
     bool listedEntriesAreSafe(const std::string& archive, const std::string& archiveName) const;
     bool checkUnpacked(const std::string& folder, const std::string& relative,
                        const std::string& archiveName, std::vector<std::string>& files) const;

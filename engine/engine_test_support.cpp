@@ -135,9 +135,17 @@ std::string hostileArchive(HostileEntry kind, const std::string& linkTarget) {
             return withAttributes(TempDir::read(archive), attributes);
         }
     }
+    return archiveWithEntry(newName);
+}
+
+// The entry is renamed inside the archive, so its name need not be one the
+// file system here could hold.
+std::string archiveWithEntry(const std::string& entryName) {
+    TempDir work;
+    const std::string archive = work.file("named.7z");
     const std::string file = work.write("source/evil.txt", "evil");
     EXPECT_EQ(platform::runAndWait({defaultExtractorPath(), "a", archive, file}).exitStatus, 0);
-    EXPECT_EQ(platform::runAndWait({defaultExtractorPath(), "rn", archive, "evil.txt", newName})
+    EXPECT_EQ(platform::runAndWait({defaultExtractorPath(), "rn", archive, "evil.txt", entryName})
                   .exitStatus,
               0);
     return TempDir::read(archive);

@@ -45,3 +45,5 @@ enum class HostileEntry {
 };
 // An archive whose one entry is of that kind; a link points at linkTarget.
 std::string hostileArchive(HostileEntry kind, const std::string& linkTarget);
+// An archive whose one entry, a file, has that name.
+std::string archiveWithEntry(const std::string& entryName);

@@ -39,10 +39,14 @@ std::string targetPath(const std::string& localRoot, const FileItem& item) {
 // One pass over the characters, without a copy: every manifest and record
 // item passes here twice.
 bool leavesLocalFolder(const std::string& value) {
+    if (value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+        value[1] == ':') {
+        return true;
+    }
     size_t componentStart = 0;
     for (size_t at = 0; at <= value.size(); ++at) {
         const char c = at < value.size() ? value[at] : '/';
-        if (c == ':' || c == '"') {
+        if (c == '"') {
             return true;
         }
         if (c == '/' || c == '\\') {

@@ -37,5 +37,6 @@ std::string localFileName(const FileItem& item);
 std::string targetPath(const std::string& localRoot, const FileItem& item);
 
 // Whether a file or path value could name a place outside the local folder:
-// a ".." component, a colon or a double quote.
+// a ".." component, a drive ("C:" first) or a double quote. A colon further on
+// names a stream on Windows, which windowsNameFault refuses.
 bool leavesLocalFolder(const std::string& value);

@@ -229,9 +229,12 @@ int64_t FileStateCache::racyWindowOf(int64_t writtenNs) {
     return writtenNs % kSecond == 0 ? kCoarseWindowNs : kFineWindowNs;
 }
 
+// Without a change time (FAT and exFAT keep none) a program could write the
+// file and set its modification time back unseen, so such a file is read
+// on every run.
 bool FileStateCache::vouches(const Entry& entry, const platform::FileFacts& facts,
                              int64_t writtenNs, int64_t windowNs) {
-    return entry.facts == facts && writtenNs != 0 &&
+    return entry.facts == facts && writtenNs != 0 && facts.changedNs != platform::kNoChangeTime &&
            !isRacy(facts, std::min(entry.seenNs, writtenNs), windowNs);
 }
 

@@ -66,6 +66,17 @@ TEST(FileStateCache, VouchesOnlyForAFileWhoseEveryFactIsTheRecordedOne) {
     }
 }
 
+// FAT and exFAT keep no change time: a program could write such a file and
+// set its modification time back, leaving every fact the cache recorded.
+TEST(FileStateCache, AFileWithoutAChangeTimeIsNeverVouchedFor) {
+    platform::FileFacts facts = factsOfAFile();
+    facts.changedNs = platform::kNoChangeTime;
+    FileStateCache cache = FileStateCache::parse(cacheText(facts), kRoot, kLookedAt);
+    ASSERT_EQ(cache.entries(), 2u);
+    EXPECT_EQ(cache.recordedMd5("data/map.pak"), kMd5);
+    EXPECT_EQ(cache.vouchedMd5("data/map.pak", facts), std::nullopt);
+}
+
 // A file changed within the time resolution of the moment it was looked at,
 // or of the moment the cache was written, may have changed again unseen.
 TEST(FileStateCache, RacyEntriesAreNotTrusted) {

@@ -8,7 +8,9 @@
 #include "engine/channel_signature.h"
 #include "engine/chunk_index.h"
 #include "engine/file_state_cache.h"
+#include "engine/windows_names.h"
 #include "platform/files.h"
+#include "platform/long_names.h"
 
 namespace {
 
@@ -43,7 +45,8 @@ std::string comparablePath(const std::string& path) {
         if (at < path.size() && path[at] != '/' && path[at] != '\\') {
             continue;
         }
-        const std::string_view component(path.data() + componentStart, at - componentStart);
+        const std::string_view component = windowsResolvedComponent(
+            std::string_view(path.data() + componentStart, at - componentStart));
         if (!component.empty() && component != ".") {
             if (!result.empty()) {
                 result += '/';
@@ -66,10 +69,24 @@ ProtectedPlaces::ProtectedPlaces(const std::string& localRoot, const std::string
       newSerial_(serial_ + ".new"),
       workFolderContents_(std::string(kWorkFolder) + "/"),
       publisherKey_(placeBelowRoot(localRoot, publisherKey)),
-      runningProgram_(placeBelowRoot(localRoot, platform::executablePath())) {}
+      runningProgram_(placeBelowRoot(localRoot, platform::executablePath())),
+      localRoot_(localRoot),
+      comparableRoot_(comparablePath(platform::expandShortNames(localRoot))) {}
+
+// Every short name Windows makes holds a '~'; other paths are spared the
+// look at the disk.
+std::string ProtectedPlaces::comparableBelowRoot(const std::string& relativePath) const {
+    if (relativePath.find('~') == std::string::npos) {
+        return comparablePath(relativePath);
+    }
+    const std::string expanded =
+        comparablePath(platform::expandShortNames(localRoot_ + relativePath));
+    const std::string root = comparableRoot_.empty() ? comparableRoot_ : comparableRoot_ + "/";
+    return startsWith(expanded, root) ? expanded.substr(root.size()) : comparablePath(relativePath);
+}
 
 const char* ProtectedPlaces::reasonFor(const std::string& relativePath) const {
-    const std::string path = comparablePath(relativePath);
+    const std::string path = comparableBelowRoot(relativePath);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     if (path == "settings.ini") {
         return "the deployment settings";

@@ -18,11 +18,14 @@ class ProtectedPlaces {
     ProtectedPlaces(const std::string& localRoot, const std::string& versionFile,
                     const std::string& publisherKey);
 
-    // Why a path below the root (either separator, any letter case) must not
-    // be written by a delivery; null when it may.
+    // Why a path below the root (either separator, any letter case, any
+    // spelling Windows resolves to the same file) must not be written by a
+    // delivery; null when it may.
     const char* reasonFor(const std::string& relativePath) const;
 
   private:
+    std::string comparableBelowRoot(const std::string& relativePath) const;
+
     std::string record_;
     std::string recordLock_;
     std::string installedIndex_;
@@ -32,10 +35,13 @@ class ProtectedPlaces {
     std::string workFolderContents_;
     std::string publisherKey_;    // empty when it lies outside the root
     std::string runningProgram_;  // likewise
+    std::string localRoot_;
+    std::string comparableRoot_;  // with short names expanded
 };
 
 // The path in the one spelling places are compared in: '/' separators, no
-// empty or "." components, lower case.
+// empty or "." components, trailing dots and blanks dropped from each
+// component as Windows drops them, lower case.
 std::string comparablePath(const std::string& path);
 
 // The engine's working folder below the local root (which ends with a

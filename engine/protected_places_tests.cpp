@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "platform/files.h"
+#include "platform/long_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -44,6 +45,41 @@ TEST(ProtectedPlaces, TheRunningProgramIsOneWhereItLiesInTheRoot) {
     EXPECT_STREQ(own.reasonFor(program), "the running program");
     TempDir elsewhere;
     EXPECT_EQ(ProtectedPlaces(elsewhere.path() + "/", "s3ver.dat", "").reasonFor(program), nullptr);
+}
+
+// Windows drops trailing dots and blanks from every component and ignores
+// letter case: each of these opens a protected file there.
+TEST(ProtectedPlaces, AreFoundUnderEverySpellingWindowsResolves) {
+    TempDir root;
+    const ProtectedPlaces places(root.path() + "/", "s3ver.dat", "");
+    const std::pair<const char*, const char*> spellings[] = {
+        {"settings.ini.", "the deployment settings"},
+        {"Settings.INI . ", "the deployment settings"},
+        {"7-zip./7z.exe", "the extractor"},
+        {"7-ZIP  \\7z.exe", "the extractor"},
+        {"s3ver.dat..", "the local record"},
+        {".vela-work./x", "the engine's working folder"},
+    };
+    for (const auto& [spelling, reason] : spellings) {
+        const char* found = places.reasonFor(spelling);
+        EXPECT_STREQ(found ? found : "nothing", reason) << spelling;
+    }
+    EXPECT_EQ(places.reasonFor("settings.ini.bak"), nullptr);
+}
+
+TEST(ProtectedPlaces, AreFoundUnderTheirShortNames) {
+    TempDir root;
+    const std::string key = root.write("publisher keys/publisher.pem", "key");
+    const auto shortRoot = platform::shortPathForTesting(root.path());
+    const auto shortKey = platform::shortPathForTesting(key);
+    if (!shortRoot || !shortKey) {
+        GTEST_SKIP() << "this system keeps no short names";
+    }
+    const std::string relative = shortKey->substr(shortRoot->size() + 1);
+    ASSERT_NE(relative.find('~'), std::string::npos) << relative;
+    const ProtectedPlaces places(root.path() + "/", "s3ver.dat", key);
+    const char* found = places.reasonFor(relative);
+    EXPECT_STREQ(found ? found : "nothing", "the publisher key") << relative;
 }
 
 }  // namespace

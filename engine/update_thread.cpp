@@ -24,6 +24,7 @@
 #include "engine/user_texts.h"
 #include "engine/variant_table.h"
 #include "engine/version_decision.h"
+#include "engine/windows_names.h"
 #include "net/http_failure.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
@@ -409,10 +410,17 @@ bool UpdateThread::readManifest(const MemStream& text) {
 }
 
 // A manifest that would let an item replace the deployment's own files is
-// not trusted with anything.
+// not trusted with anything. An item whose place Windows would read as
+// another file, a stream or a device can never be installed as named: the
+// run fails on it before anything is fetched.
 bool UpdateThread::sparesProtectedPlaces(const Run& run) {
     for (const FileItem& item : remoteItems_) {
         const std::string place = item.path + "/" + localFileName(item);
+        if (const char* fault = windowsNameFault(place)) {
+            noteItemFailure(item, targetPath(std::string(), item) + " " + fault);
+            run.reporter.fail(user_text::kFetchFailed, kFailedLater);
+            return false;
+        }
         if (const char* reason = run.places.reasonFor(place)) {
             log(RES, ERR, "Refused item %s: %s would replace %s", item.name.c_str(),
                 comparablePath(place).c_str(), reason);

@@ -23,6 +23,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
@@ -434,6 +435,65 @@ TEST_F(UpdateThreadTest, AManifestReachingForTheDeploymentsOwnFilesIsRefused) {
         EXPECT_FALSE(fs::exists(dir.file("fine.txt")));
     }
     EXPECT_EQ(TempDir::read(dir.file("keys/publisher.pem")), "key");
+}
+
+// Names that Windows reads as another file, a stream or a device: each
+// would replace the settings or the extractor, or write where no file of
+// that name can be. The same manifest fails on every system.
+struct WindowsNameRow : NamedRow {
+    const char* file;
+    const char* path;
+    const char* line;  // after "Item refused: "
+};
+
+const WindowsNameRow kWindowsNames[] = {
+    {"TrailingDot", "Settings.ini.", "",
+     "settings.ini. ends with a dot or a blank, which Windows drops"},
+    {"ShortNameOfTheSettings", "SETTIN~1.INI", "",
+     "settin~1.ini has the form of a short name, which Windows may take for another file"},
+    {"FolderWithTrailingDot", "7z.exe", "7-zip.",
+     "7-zip./7z.exe ends with a dot or a blank, which Windows drops"},
+    {"Stream", "a.txt:x", "", "a.txt:x names a data stream"},
+    {"DeviceWithExtension", "con.txt", "", "con.txt names a device"},
+    {"Device", "NUL", "data", "data/nul names a device"},
+};
+
+class WindowsNamedItems : public UpdateThreadTest,
+                          public testing::WithParamInterface<WindowsNameRow> {};
+
+TEST_P(WindowsNamedItems, FailTheRunBeforeAnythingIsFetched) {
+    dir.write("settings.ini", "the settings");
+    dir.write("7-zip/7z.exe", "the extractor");
+    FileItem refused = item("refused", GetParam().file);
+    refused.path = GetParam().path;
+    run({ServerScript::reply(httpOk(manifestOf({item("fine", "fine.txt"), refused}))),
+         ServerScript::reply(httpOk(packLzmaAlone("fine")))});
+    EXPECT_EQ(messages(), (Messages{kFailed}));
+    EXPECT_EQ(engine.errorText(), "下载版本错误");
+    EXPECT_EQ(log.count(std::string("Item refused: ") + GetParam().line), 1);
+    EXPECT_EQ(server->connectionCount(), 1);
+    EXPECT_FALSE(fs::exists(dir.file("fine.txt")));
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(TempDir::read(dir.file("settings.ini")), "the settings");
+    EXPECT_EQ(TempDir::read(dir.file("7-zip/7z.exe")), "the extractor");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowsNamedItems, testing::ValuesIn(kWindowsNames), RowName());
+
+// Windows' plain paths end at 260 characters.
+TEST_F(UpdateThreadTest, AnItemBeyondTheOldPathLimitIsInstalled) {
+    const std::string folder =
+        std::string(90, 'a') + "/" + std::string(90, 'b') + "/" + std::string(90, 'c');
+    FileItem deep = item("deep", folder + "/deep.txt");
+    deep.path = folder;
+    run({ServerScript::reply(httpOk(manifestOf({deep}))),
+         ServerScript::reply(httpOk(packLzmaAlone("deep bytes")))});
+    EXPECT_EQ(messages().back(), kDone);
+    const std::string installed = dir.file(folder + "/deep.txt");
+    EXPECT_GT(installed.size(), 260u);
+    EXPECT_EQ(md5OfFile(installed), md5OfData("deep bytes", 10));
+    EXPECT_EQ(recordedNames(), (std::vector<std::string>{"deep"}));
+    platform::removeTree(dir.file(std::string(90, 'a')));
 }
 
 TEST_F(UpdateThreadTest, ALinkAtAnItemsPlaceIsReplacedAndItsTargetIsLeftAlone) {
@@ -911,6 +971,29 @@ TEST_F(Archives, WithSignedMetadataAnArchiveTheManifestGivesNoDigestOfIsRefused)
     EXPECT_EQ(log.count("Refused item pack: the signed manifest gives no digest of its bytes"), 1);
     EXPECT_EQ(server->connectionCount(), 2) << "nothing but the metadata is fetched";
     EXPECT_FALSE(fs::exists(dir.file("readme.txt")));
+}
+
+TEST_F(Archives, AnEntryWindowsWouldReadAsAnotherFileAStreamOrADeviceFailsTheArchive) {
+    dir.write("settings.ini", "the settings");
+    const std::pair<const char*, const char*> entries[] = {
+        {"settings.ini.", "ends with a dot or a blank, which Windows drops"},
+        {"SETTIN~1.INI", "has the form of a short name, which Windows may take for another file"},
+        {"7-zip./7z.exe", "ends with a dot or a blank, which Windows drops"},
+        {"a.txt:x", "names a data stream"},
+        {"data/con.txt", "names a device"},
+        {"NUL", "names a device"},
+    };
+    for (const auto& [entry, fault] : entries) {
+        SCOPED_TRACE(entry);
+        window.clear();
+        log.clear();
+        run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),
+             ServerScript::reply(httpOk(archiveWithEntry(entry)))});
+        EXPECT_EQ(messages()[2], kFailed);
+        EXPECT_EQ(log.count(std::string("Archive bad refused: entry ") + entry + " " + fault), 1);
+        EXPECT_EQ(delivered(dir), (std::vector<std::string>{"settings.ini"}));
+        EXPECT_EQ(TempDir::read(dir.file("settings.ini")), "the settings");
+    }
 }
 
 TEST_F(Archives, AFailingArchiveIsFetchedAgainWithPausesUntilStopped) {

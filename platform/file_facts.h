@@ -15,7 +15,7 @@ namespace platform {
 struct FileFacts {
     uint64_t size = 0;
     int64_t modifiedNs = 0;  // nanoseconds since 1970 UTC
-    int64_t changedNs = 0;   // the status change time (Windows: ChangeTime)
+    int64_t changedNs = 0;   // the status change time (Windows: ChangeTime), or kNoChangeTime
     uint64_t device = 0;     // Windows: the volume serial number
     uint64_t fileId = 0;     // Windows: the file index
 
@@ -25,6 +25,11 @@ struct FileFacts {
     }
     bool operator!=(const FileFacts& other) const { return !(*this == other); }
 };
+
+// The change time of a file whose volume keeps none (FAT, exFAT): there, a
+// program can write a file and set its modification time back unseen, so
+// the facts do not tell whether its bytes changed.
+inline constexpr int64_t kNoChangeTime = 0;
 
 // The facts of the regular file at path, a link followed; nothing when there
 // is none or the system cannot tell.

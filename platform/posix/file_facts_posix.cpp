@@ -1,11 +1,21 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <map>
+#include <mutex>
 
 #include "platform/file_facts.h"
 #include "platform/files.h"
+#include "platform/posix/change_times_posix.h"
 
 namespace platform {
+
+bool posix::fileSystemKeepsChangeTimes(long type) {
+    return type != MSDOS_SUPER_MAGIC && type != EXFAT_SUPER_MAGIC;
+}
 
 namespace {
 
@@ -13,14 +23,38 @@ int64_t nanoseconds(const timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-std::optional<FileFacts> regularFileFacts(const struct stat& info) {
+// Asked once per device, through the path of a file on it (folder + name),
+// and remembered. A file system that cannot be asked is taken to keep
+// change times.
+bool deviceKeepsChangeTimes(dev_t device, const std::string& folder, const std::string& name) {
+    static std::mutex mutex;
+    static std::map<dev_t, bool> keeps;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto known = keeps.find(device);
+        if (known != keeps.end()) {
+            return known->second;
+        }
+    }
+    struct statfs system {};
+    const bool answer = ::statfs(nativePath(folder + name).c_str(), &system) != 0 ||
+                        posix::fileSystemKeepsChangeTimes(static_cast<long>(system.f_type));
+    std::lock_guard<std::mutex> lock(mutex);
+    keeps.emplace(device, answer);
+    return answer;
+}
+
+// folder + name is the file's path, for the question about its file system.
+std::optional<FileFacts> regularFileFacts(const struct stat& info, const std::string& folder,
+                                          const std::string& name) {
     if (!S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
     FileFacts facts;
     facts.size = static_cast<uint64_t>(info.st_size);
     facts.modifiedNs = nanoseconds(info.st_mtim);
-    facts.changedNs = nanoseconds(info.st_ctim);
+    facts.changedNs = deviceKeepsChangeTimes(info.st_dev, folder, name) ? nanoseconds(info.st_ctim)
+                                                                        : kNoChangeTime;
     facts.device = static_cast<uint64_t>(info.st_dev);
     facts.fileId = static_cast<uint64_t>(info.st_ino);
     return facts;
@@ -30,10 +64,11 @@ std::optional<FileFacts> regularFileFacts(const struct stat& info) {
 
 std::optional<FileFacts> fileFactsOf(const std::string& path) {
     struct stat info {};
-    if (::stat(nativePath(path).c_str(), &info) != 0) {
+    const std::string native = nativePath(path);
+    if (::stat(native.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return regularFileFacts(info);
+    return regularFileFacts(info, std::string(), native);
 }
 
 FolderFacts::FolderFacts(std::string folder)
@@ -56,7 +91,7 @@ std::optional<FileFacts> FolderFacts::of(const std::string& relativePath) const 
     if (::fstatat(handle_, native.c_str(), &info, 0) != 0) {
         return std::nullopt;
     }
-    return regularFileFacts(info);
+    return regularFileFacts(info, folder_, native);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/posix/change_times_posix.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -44,6 +45,21 @@ TEST(FileFacts, AWriteOrAnotherFileAtTheNameChangesThem) {
     ASSERT_TRUE(renamed.has_value());
     EXPECT_NE(renamed->fileId, first->fileId);
     EXPECT_EQ(renamed->device, first->device);
+}
+
+// FAT and exFAT (statfs types "MD" and 0x2011BAB0) keep no change time:
+// Linux shows the modification time in its place, which a program sets.
+TEST(FileFacts, TheKindsOfFatKeepNoChangeTime) {
+    constexpr long kExt4 = 0xEF53;
+    constexpr long kTmpfs = 0x01021994;
+    constexpr long kFat = 0x4d44;
+    constexpr long kExFat = 0x2011BAB0;
+    EXPECT_TRUE(platform::posix::fileSystemKeepsChangeTimes(kExt4));
+    EXPECT_TRUE(platform::posix::fileSystemKeepsChangeTimes(kTmpfs));
+    EXPECT_FALSE(platform::posix::fileSystemKeepsChangeTimes(kFat));
+    EXPECT_FALSE(platform::posix::fileSystemKeepsChangeTimes(kExFat));
+    TempDir dir;
+    EXPECT_NE(platform::fileFactsOf(dir.write("a.bin", "a"))->changedNs, platform::kNoChangeTime);
 }
 
 TEST(FileFacts, NoneForAFolderOrAMissingFile) {

@@ -22,6 +22,7 @@ add_library(vela_platform STATIC
   win32/file_facts_win32.cpp
   win32/file_lock_win32.cpp
   win32/files_win32.cpp
+  win32/long_names_win32.cpp
   win32/local_time_win32.cpp
   win32/mapped_file_win32.cpp
   win32/own_command_line_win32.cpp
@@ -32,6 +33,8 @@ add_library(vela_platform STATIC
   win32/socket_win32.cpp
   win32/system_info_win32.cpp
   win32/terminal_win32.cpp
+  win32/volume_change_times.cpp
+  win32/wide_path.cpp
   win32/wide_text.cpp
 )
 set_source_files_properties(posix/code_signing_openssl.cpp PROPERTIES

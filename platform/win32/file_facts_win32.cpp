@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "platform/file_facts.h"
-#include "platform/files.h"
 #include "platform/win32/handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/volume_change_times.h"
+#include "platform/win32/wide_path.h"
 
 namespace platform {
 
@@ -26,7 +26,7 @@ int64_t nanoseconds(const FILETIME& time) {
 // Only the attributes are opened, which neither reads the file nor keeps
 // others from writing or deleting it meanwhile.
 std::optional<FileFacts> fileFactsOf(const std::string& path) {
-    win32::Handle file(::CreateFileW(win32::widen(nativePath(path)).c_str(), FILE_READ_ATTRIBUTES,
+    win32::Handle file(::CreateFileW(win32::widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
@@ -42,7 +42,11 @@ std::optional<FileFacts> fileFactsOf(const std::string& path) {
     FileFacts facts;
     facts.size = (uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
     facts.modifiedNs = nanoseconds(information.ftLastWriteTime);
-    facts.changedNs = nanoseconds(basic.ChangeTime.QuadPart);
+    facts.changedNs =
+        basic.ChangeTime.QuadPart != 0 &&
+                win32::volumeKeepsChangeTimes(file.get(), information.dwVolumeSerialNumber)
+            ? nanoseconds(basic.ChangeTime.QuadPart)
+            : kNoChangeTime;
     facts.device = information.dwVolumeSerialNumber;
     facts.fileId = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     return facts;

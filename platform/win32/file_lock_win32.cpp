@@ -5,8 +5,7 @@
 #include <windows.h>
 
 #include "platform/file_lock.h"
-#include "platform/files.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/wide_path.h"
 
 namespace platform {
 
@@ -29,7 +28,7 @@ bool lockByte(int descriptor, DWORD flags) {
 // inherited, so a started program never holds the lock.
 bool FileLock::open(const std::string& path) {
     close();
-    ::_wsopen_s(&descriptor_, win32::widen(nativePath(path)).c_str(),
+    ::_wsopen_s(&descriptor_, win32::widePath(path).c_str(),
                 _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
     return descriptor_ >= 0;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/wide_path.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -23,21 +24,21 @@ std::string nativePath(std::string path) {
 }
 
 bool isDirectory(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(widen(nativePath(path)).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::widePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 FILE* openFile(const std::string& path, const char* mode) {
-    return ::_wfopen(widen(nativePath(path)).c_str(), widen(mode).c_str());
+    return ::_wfopen(win32::widePath(path).c_str(), widen(mode).c_str());
 }
 
 bool createDirectory(const std::string& path) {
-    return ::CreateDirectoryW(widen(nativePath(path)).c_str(), nullptr) != 0;
+    return ::CreateDirectoryW(win32::widePath(path).c_str(), nullptr) != 0;
 }
 
 std::optional<uint64_t> fileSizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(widen(nativePath(path)).c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(win32::widePath(path).c_str(), GetFileExInfoStandard, &data)) {
         return std::nullopt;
     }
     return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -50,7 +51,7 @@ bool makeRunnableIfProgram(const std::string&) {
 
 // Junctions and symbolic links are both reparse points; neither is followed.
 EntryKind entryKind(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(widen(nativePath(path)).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::widePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return EntryKind::kMissing;
     }
@@ -66,7 +67,7 @@ EntryKind entryKind(const std::string& path) {
 FILE* createNewFile(const std::string& path) {
     // CREATE_NEW fails on any name that exists, a link to nowhere included.
     HANDLE handle =
-        ::CreateFileW(widen(nativePath(path)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        ::CreateFileW(win32::widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return nullptr;
@@ -99,13 +100,13 @@ bool flushToDisk(FILE* file) {
 // Written through, so that the new name is on the disk when this returns, as
 // the data was flushed before.
 bool renameEntry(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(widen(nativePath(from)).c_str(), widen(nativePath(to)).c_str(),
+    return ::MoveFileExW(win32::widePath(from).c_str(), win32::widePath(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // A link to a folder is removed as a folder, which removes the link alone.
 bool removeEntry(const std::string& path) {
-    const std::wstring wide = widen(nativePath(path));
+    const std::wstring wide = win32::widePath(path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -163,7 +164,7 @@ bool removeTree(const std::string& path) {
     if (entryKind(path) == EntryKind::kLink) {
         return removeEntry(path);
     }
-    return removeTreeWide(widen(nativePath(path)));
+    return removeTreeWide(win32::widePath(path));
 }
 
 std::optional<std::string> makeUniqueFolder(const std::string& prefix) {
@@ -175,7 +176,7 @@ std::optional<std::string> makeUniqueFolder(const std::string& prefix) {
         for (int i = 0; i < 6; ++i) {
             path += kLetters[pick(random)];
         }
-        if (::CreateDirectoryW(widen(path).c_str(), nullptr)) {
+        if (::CreateDirectoryW(win32::widePath(path).c_str(), nullptr)) {
             return path;
         }
         if (::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -187,7 +188,7 @@ std::optional<std::string> makeUniqueFolder(const std::string& prefix) {
 
 std::optional<std::vector<std::string>> folderEntries(const std::string& path) {
     std::vector<std::string> names;
-    if (!forEachEntry(widen(nativePath(path)),
+    if (!forEachEntry(win32::widePath(path),
                       [&](const std::wstring& name, DWORD) { names.push_back(narrow(name)); })) {
         return std::nullopt;
     }
@@ -197,7 +198,7 @@ std::optional<std::vector<std::string>> folderEntries(const std::string& path) {
 std::optional<std::string> canonicalPath(const std::string& path) {
     // Opening the entry follows every link on the way; backup semantics lets
     // a folder be opened too.
-    win32::Handle entry(::CreateFileW(widen(nativePath(path)).c_str(), 0,
+    win32::Handle entry(::CreateFileW(win32::widePath(path).c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (entry.get() == INVALID_HANDLE_VALUE) {

@@ -1,14 +1,13 @@
 #include <windows.h>
 
-#include "platform/files.h"
 #include "platform/posix/mapped_file.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/wide_path.h"
 
 namespace platform {
 
 bool MappedFile::open(const std::string& path) {
     close();
-    HANDLE file = ::CreateFileW(win32::widen(nativePath(path)).c_str(), GENERIC_READ,
+    HANDLE file = ::CreateFileW(win32::widePath(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

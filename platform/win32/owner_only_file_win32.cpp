@@ -4,10 +4,9 @@
 
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/owner_only_file.h"
 #include "platform/win32/handle.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/wide_path.h"
 
 namespace platform {
 
@@ -54,10 +53,10 @@ bool allowOwnerOnly(HANDLE file) {
 bool makeOwnerOnlyFile(const std::string& path) {
     // A link put in the file's place is opened itself, not followed, and
     // refused: it must not lend its target our access list.
-    win32::Handle file(::CreateFileW(
-        win32::widen(nativePath(path)).c_str(), FILE_APPEND_DATA | READ_CONTROL | WRITE_DAC,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    win32::Handle file(
+        ::CreateFileW(win32::widePath(path).c_str(), FILE_APPEND_DATA | READ_CONTROL | WRITE_DAC,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         return false;
     }

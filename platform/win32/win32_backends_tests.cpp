@@ -6,19 +6,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/autostart.h"
 #include "platform/captured_output.h"
 #include "platform/command_line.h"
+#include "platform/file_facts.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/long_names.h"
 #include "platform/owner_only_file.h"
 #include "platform/process.h"
 #include "platform/settings_store.h"
 #include "platform/single_instance.h"
 #include "platform/win32/command_line_quoting.h"
+#include "platform/win32/volume_change_times.h"
 #include "platform/win32/wide_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,6 +42,60 @@ TEST(CommandLineQuoting, SplittingGivesBackTheArguments) {
     for (const auto& c : cases) {
         const std::string line = platform::win32::joinCommandLine(c.arguments);
         EXPECT_EQ(platform::splitCommandLine(line), c.arguments) << c.name << ": " << line;
+    }
+}
+
+// Plain Windows paths end at MAX_PATH (260); the backends take longer ones.
+TEST(Win32Files, PathsBeyondTheOldLimitWork) {
+    TempDir dir;
+    std::string folder = dir.path();
+    for (char letter : {'a', 'b', 'c'}) {
+        folder += "/" + std::string(100, letter);
+        ASSERT_TRUE(platform::createDirectory(folder)) << folder.size();
+        EXPECT_TRUE(platform::isDirectory(folder));
+    }
+    const std::string file = folder + "/data.pak";
+    ASSERT_GT(file.size(), 260u);
+    FILE* written = platform::openFile(file, "wb");
+    ASSERT_NE(written, nullptr);
+    std::fputs("bytes", written);
+    std::fclose(written);
+    EXPECT_EQ(platform::fileSizeOf(file), 5u);
+    EXPECT_EQ(platform::entryKind(file), platform::EntryKind::kFile);
+    EXPECT_EQ(platform::fileFactsOf(file).value_or(platform::FileFacts{}).size, 5u);
+    ASSERT_TRUE(platform::renameEntry(file, folder + "/moved.pak"));
+    EXPECT_EQ(platform::folderEntries(folder), std::vector<std::string>{"moved.pak"});
+    EXPECT_TRUE(platform::canonicalPath(folder + "/moved.pak"));
+    EXPECT_TRUE(platform::removeTree(dir.path() + "/" + std::string(100, 'a')));
+    EXPECT_EQ(platform::folderEntries(dir.path()), std::vector<std::string>{});
+}
+
+std::string comparable(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return path;
+}
+
+TEST(Win32Files, ShortNamesExpandToTheNamesTheyStandFor) {
+    TempDir dir;
+    const std::string key = dir.write("publisher keys/publisher.pem", "key");
+    const std::optional<std::string> shortKey = platform::shortPathForTesting(key);
+    ASSERT_TRUE(shortKey);
+    const std::string longKey = platform::canonicalPath(key).value_or("");
+    ASSERT_NE(comparable(*shortKey), comparable(longKey));
+    EXPECT_EQ(comparable(platform::expandShortNames(*shortKey)), comparable(longKey));
+    // What does not exist yet is kept as given.
+    EXPECT_EQ(comparable(platform::expandShortNames(*shortKey + "/missing/NEW~1.TXT")),
+              comparable(longKey + "/missing/new~1.txt"));
+}
+
+TEST(VolumeChangeTimes, TheKindsOfFatKeepNone) {
+    EXPECT_TRUE(platform::win32::fileSystemKeepsChangeTimes(L"NTFS"));
+    EXPECT_TRUE(platform::win32::fileSystemKeepsChangeTimes(L"ReFS"));
+    for (const wchar_t* fat : {L"FAT", L"FAT32", L"exFAT", L"EXFAT"}) {
+        EXPECT_FALSE(platform::win32::fileSystemKeepsChangeTimes(fat))
+            << platform::win32::narrow(fat);
     }
 }
 

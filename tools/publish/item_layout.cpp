@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "engine/windows_names.h"
 #include "platform/code_signature.h"
 #include "tools/publish/glob_pattern.h"
 
@@ -74,6 +75,10 @@ bool checkNames(const std::vector<PlannedItem>& items, const LayoutRules& rules,
     for (const PlannedItem& planned : items) {
         if (!isServableName(planned.source)) {
             error = planned.source + ": clients cannot request or install this name";
+            return false;
+        }
+        if (const char* fault = windowsNameFault(planned.source)) {
+            error = planned.source + ": clients cannot install this name: it " + fault;
             return false;
         }
         auto [at, added] = sourceByFile.emplace(planned.item.file, planned.source);

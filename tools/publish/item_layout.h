@@ -36,7 +36,8 @@ inline constexpr const char kArchiveUnzip[] = "1";
 // server files are named in lower case too, and every name that changes
 // that way is reported in `notes`. False, with a reason in `error`, for
 // files that no client could install as they are: names the engine refuses
-// or the server cannot be asked for, two names equal but for case, or a file
+// (Windows would read them as another file, a stream or a device) or the
+// server cannot be asked for, two names equal but for case, or a file
 // in the place of the local version record, and plug-ins or programs that
 // clients start (file names of code_role in platform/code_signature.h) that
 // would go out unsigned, since every client would refuse them.
