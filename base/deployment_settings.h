@@ -17,6 +17,9 @@ struct DeploymentSettings {
     std::string analyticsSecret;    // analytics_secret
     std::string officialSiteHost;   // official_site_host
     std::string partnerLoginHost;   // partner_login_host
+    // ca_file: path of a PEM file of a private certificate authority that
+    // HTTPS servers may also lead to, made absolute; empty for none.
+    std::string caFile;
     // require_signed_metadata = 1: channel configurations and manifests
     // need the publisher's signature (engine/channel_signature.h).
     bool requireSignedMetadata = false;
