@@ -171,6 +171,25 @@ TEST_F(OverHttps, RangesAndRequestsSentAheadShareOneConnection) {
     EXPECT_EQ(connections[2], connections[0]);
 }
 
+// nginx sends the first 64 KiB of each answer at once and then next to
+// nothing, so each attempt times out part-way and the next asks for the rest.
+TEST_F(OverHttps, ABodyBrokenOffResumesWithARange) {
+    std::string big(200 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    site.write("slow/big.bin", big);
+    NginxServer nginx(
+        site.path(), tls(server_, "    location /slow/ { limit_rate_after 64k; limit_rate 1; }\n"));
+    ASSERT_TRUE(nginx.ok()) << nginx.startError();
+    trustCaFile(authority_->caFile());
+    VHttp http;
+    http.setRetrySleepForTesting([](uint32_t) {});
+    RefPtr<MemStream> body = http.requestUrl(nginx.url("/slow/big.bin"), 400, 10, 0, -1);
+    EXPECT_EQ(text(body), big) << http.lastFailureText();
+    EXPECT_EQ(http.statusCode(), 206);
+}
+
 TEST_F(OverHttps, LaterConnectionsResumeTheFirstSession) {
     NginxServer nginx(site.path(), tls(server_));
     ASSERT_TRUE(nginx.ok()) << nginx.startError();
