@@ -1,5 +1,7 @@
 #include "net/http_url.h"
 
+#include <cstdlib>
+
 #include "base/text.h"
 
 namespace {
@@ -30,7 +32,7 @@ bool isUsableAuthority(const std::string& hostPort) {
         port.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    const unsigned long number = std::stoul(port);
+    const unsigned long number = std::strtoul(port.c_str(), nullptr, 10);
     return number >= 1 && number <= 65535;
 }
 

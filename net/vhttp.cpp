@@ -228,7 +228,8 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
     connector_.blockingAfterConnect = true;
     connector_.defaultPort = call.origin.defaultPort();
     if (!connector_.connect(call.options.timeoutMs)) {
-        return noteConnectFailure(call, server);
+        noteConnectFailure(call, server);
+        return false;
     }
     if (call.origin.secure && !startSecure(call, server)) {
         closeConnection();
@@ -254,7 +255,7 @@ bool VHttp::startSecure(const Call& call, const std::string& server) {
     return false;
 }
 
-bool VHttp::noteConnectFailure(const Call& call, const std::string& server) {
+void VHttp::noteConnectFailure(const Call& call, const std::string& server) {
     logError(MAIN, "connect err");
     std::string where = serverText(call);
     switch (connector_.lastFailure()) {
@@ -277,7 +278,6 @@ bool VHttp::noteConnectFailure(const Call& call, const std::string& server) {
             break;
     }
     closeConnection();
-    return false;
 }
 
 void VHttp::sendAhead(const std::string& host, const std::vector<std::string>& paths,

@@ -128,7 +128,7 @@ class VHttp {
     IHttpCallback* callback = nullptr;
     std::string userAgent;
     // Connect here ("host" or "host:port") instead of the request's host,
-    // which the Host header still names.
+    // which the Host header and, over HTTPS, the certificate still name.
     std::string serverOverride;
     // Not empty: the request is a POST of these fields, unencoded.
     std::map<std::string, std::string> formFields;
@@ -208,7 +208,7 @@ class VHttp {
 
     Outcome attempt(Call& call);
     bool openConnection(const Call& call, bool& reused);
-    bool noteConnectFailure(const Call& call, const std::string& server);
+    void noteConnectFailure(const Call& call, const std::string& server);
     bool startSecure(const Call& call, const std::string& server);
     Exchange exchange(const Call& call, Head& head);
     bool sendRequest(Connection& connection, const Call& call);

@@ -6,15 +6,14 @@
 
 #include <memory>
 
+#include "platform/posix/openssl_keys.h"
+
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
 struct CertificateFree {
     void operator()(X509* certificate) const { X509_free(certificate); }
 };
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+using Key = platform::PkeyPtr;
 using Certificate = std::unique_ptr<X509, CertificateFree>;
 
 constexpr long kSecondsPerDay = 24 * 3600;
