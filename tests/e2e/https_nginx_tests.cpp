@@ -107,6 +107,21 @@ TEST_F(OverHttps, TrustsAPrivateAuthorityGivenAsCaFile) {
         << http.lastFailureText();
 }
 
+TEST_F(OverHttps, SpeaksTls12AndTls13) {
+    trustCaFile(authority_->caFile());
+    for (const char* protocol : {"TLSv1.2", "TLSv1.3"}) {
+        NginxOptions options = tls(server_);
+        options.tlsProtocols = protocol;
+        NginxServer nginx(site.path(), options);
+        ASSERT_TRUE(nginx.ok()) << nginx.startError();
+        VHttp http;
+        EXPECT_EQ(text(http.requestUrl(nginx.url("/files/a.txt"), 5000, 1, 0, -1)), "first file")
+            << protocol << ": " << http.lastFailureText();
+        EXPECT_NE(logOfRequests(nginx, 1).find(std::string("protocol=") + protocol),
+                  std::string::npos);
+    }
+}
+
 TEST_F(OverHttps, TrustsTheAuthorityThatSslCertFileNames) {
     NginxServer nginx(site.path(), tls(server_));
     ASSERT_TRUE(nginx.ok()) << nginx.startError();

@@ -18,7 +18,7 @@ std::string tlsLines(const NginxOptions& options) {
     std::string text;
     text += "    ssl_certificate " + options.certificateFile + ";\n";
     text += "    ssl_certificate_key " + options.keyFile + ";\n";
-    text += "    ssl_protocols TLSv1.2 TLSv1.3;\n";
+    text += "    ssl_protocols " + options.tlsProtocols + ";\n";
     text += "    ssl_session_cache shared:vela:1m;\n";
     return text;
 }
@@ -40,7 +40,7 @@ std::string configuration(const std::string& dir, const std::string& root, uint1
     if (tls) {
         text +=
             "  log_format tls '$request $status connection=$connection "
-            "reused=$ssl_session_reused';\n";
+            "protocol=$ssl_protocol reused=$ssl_session_reused';\n";
     }
     text += "  access_log " + dir + "/access.log" + (tls ? " tls" : "") + ";\n";
     for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {

@@ -9,13 +9,14 @@
 
 struct NginxOptions {
     // PEM files of the server's certificate (its chain) and key: when set the
-    // server speaks HTTPS only (TLS 1.2 and 1.3), and its access log names
-    // the connection of each request and whether its session was resumed
+    // server speaks HTTPS only, and its access log names the connection of
+    // each request, its protocol, and whether its session was resumed
     // ("reused=r") or not ("reused=.").
     std::string certificateFile;
     std::string keyFile;
     // Lines added to the server block, such as locations that redirect.
     std::string serverLines;
+    std::string tlsProtocols = "TLSv1.2 TLSv1.3";
 };
 
 // Debian's nginx serving a folder on 127.0.0.1 and a free port, with its
