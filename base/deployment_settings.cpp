@@ -29,6 +29,12 @@ std::string folderOf(const std::string& path) {
     return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
+// A relative path is taken from the settings file's folder.
+std::string pathSetting(const IniFile& ini, const char* key, const std::string& iniPath) {
+    std::string path = settingValue(ini, key);
+    return path.empty() || isAbsolute(path) ? path : folderOf(iniPath) + path;
+}
+
 }  // namespace
 
 DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
@@ -40,7 +46,7 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     }
     DeploymentSettings settings;
     settings.contentServerHost = settingValue(ini, "content_server_host");
-    settings.publisherKey = settingValue(ini, "publisher_key");
+    settings.publisherKey = pathSetting(ini, "publisher_key", iniPath);
     settings.newsPageUrl = settingValue(ini, "news_page_url");
     settings.analyticsEndpoint = settingValue(ini, "analytics_endpoint");
     settings.analyticsAppKey = settingValue(ini, "analytics_app_key");
@@ -48,6 +54,7 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     settings.officialSiteHost = settingValue(ini, "official_site_host");
     settings.partnerLoginHost = settingValue(ini, "partner_login_host");
     settings.bridgeOrigins = settingValue(ini, "bridge_origins");
+    settings.caFile = pathSetting(ini, "ca_file", iniPath);
     settings.requireSignedMetadata = settingValue(ini, "require_signed_metadata") == "1";
     settings.verifyFiles = settingValue(ini, "verify_files") == "1";
     const std::string parallel = settingValue(ini, "parallel_fetches");
@@ -55,9 +62,6 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     if (parallel.find_first_not_of(" 0123456789") == std::string::npos && fetches >= 1 &&
         fetches <= static_cast<long>(DeploymentSettings::kMaxParallelFetches)) {
         settings.parallelFetches = static_cast<uint32_t>(fetches);
-    }
-    if (!settings.publisherKey.empty() && !isAbsolute(settings.publisherKey)) {
-        settings.publisherKey = folderOf(iniPath) + settings.publisherKey;
     }
     return settings;
 }

@@ -22,6 +22,9 @@ struct DeploymentSettings {
     // pages may use the launcher's window.external, besides those of the
     // pages the launcher opens itself.
     std::string bridgeOrigins;
+    // ca_file: path of a PEM file of a private certificate authority that
+    // HTTPS servers may also lead to, made absolute; empty for none.
+    std::string caFile;
     // require_signed_metadata = 1: channel configurations and manifests
     // need the publisher's signature (engine/channel_signature.h).
     bool requireSignedMetadata = false;

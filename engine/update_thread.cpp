@@ -124,8 +124,10 @@ void UpdateThread::setLocalRoot(const std::string& folder) {
     }
 }
 
+// The scheme, when named, stays with the host.
 void UpdateThread::setServer(const std::string& server) {
-    const size_t slash = server.find('/');
+    const size_t scheme = server.find("://");
+    const size_t slash = server.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     host_ = server.substr(0, slash);
     serverPath_ = slash == std::string::npos ? std::string(1, '/') : server.substr(slash);
     if (!endsWithSeparator(serverPath_)) {

@@ -63,7 +63,8 @@ class UpdateThread : public ThreadIf {
 
     // The folder to update; a separator is added when missing.
     void setLocalRoot(const std::string& folder);
-    // "host[:port]/path/of/the/version/folder/"
+    // "host[:port]/path/of/the/version/folder/", after "https://" for HTTPS
+    // (without a scheme, plain HTTP).
     void setServer(const std::string& server);
     // The manifest on the server and the local record: "s3ver.dat" unless set.
     void setVersionFile(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/log.h"
 #include "base/tick_count.h"
@@ -38,6 +39,9 @@ Connection::~Connection() {
 
 Connection::Received Connection::receiveOnce(platform::SocketHandle socket, void* buffer,
                                              int32_t size, int32_t& count) {
+    if (filter_) {
+        return receiveFiltered(buffer, size, count);
+    }
     count = platform::receive(socket, buffer, size);
     if (count > 0) {
         receivedBytes_ += static_cast<uint64_t>(count);
@@ -55,6 +59,42 @@ Connection::Received Connection::receiveOnce(platform::SocketHandle socket, void
     return Received::kFailed;
 }
 
+Connection::Received Connection::receiveFiltered(void* buffer, int32_t size, int32_t& count) {
+    count = 0;
+    switch (filter_->receive(buffer, size, count)) {
+        case ConnectionFilter::Io::kDone:
+            receivedBytes_ += static_cast<uint64_t>(count);
+            return Received::kData;
+        case ConnectionFilter::Io::kPeerClosed:
+            lastError_ = 0;
+            return Received::kPeerClosed;
+        case ConnectionFilter::Io::kWouldBlock:
+            return Received::kWouldBlock;
+        case ConnectionFilter::Io::kFailed:
+            break;
+    }
+    lastError_ = platform::lastSocketError();
+    return Received::kFailed;
+}
+
+Connection::Received Connection::receiveWithin(platform::SocketHandle socket, void* buffer,
+                                               int32_t size, int32_t timeoutMs, int32_t& count) {
+    Deadline deadline(timeoutMs);
+    for (;;) {
+        if (!waitForData(socket, deadline.remainingMs())) {
+            return Received::kWouldBlock;
+        }
+        Received received = receiveOnce(socket, buffer, size, count);
+        if (received != Received::kWouldBlock || !filter_ || deadline.remainingMs() == 0) {
+            return received;
+        }
+    }
+}
+
+bool Connection::waitForData(platform::SocketHandle socket, int32_t timeoutMs) const {
+    return (filter_ && filter_->hasPending()) || platform::waitReadable(socket, timeoutMs);
+}
+
 Connection::Filled Connection::fill(int32_t timeoutMs) {
     platform::SocketHandle socket = socket_.load();
     if (socket == platform::kNoSocket) {
@@ -65,11 +105,8 @@ Connection::Filled Connection::fill(int32_t timeoutMs) {
     }
     bufferBegin_ = 0;
     bufferEnd_ = 0;
-    if (!platform::waitReadable(socket, timeoutMs)) {
-        return Filled::kTimedOut;
-    }
     int32_t got = 0;
-    switch (receiveOnce(socket, readBuffer_.get(), kReadBufferSize, got)) {
+    switch (receiveWithin(socket, readBuffer_.get(), kReadBufferSize, timeoutMs, got)) {
         case Received::kData:
             bufferEnd_ = got;
             return Filled::kData;
@@ -135,11 +172,8 @@ int32_t Connection::readFull(void* buffer, int32_t size, int32_t timeoutMs) {
         if (socket == platform::kNoSocket) {
             return -1;
         }
-        if (!platform::waitReadable(socket, timeoutMs)) {
-            return count;
-        }
         int32_t got = 0;
-        switch (receiveOnce(socket, bytes + count, size - count, got)) {
+        switch (receiveWithin(socket, bytes + count, size - count, timeoutMs, got)) {
             case Received::kData:
                 count += got;
                 break;
@@ -161,11 +195,8 @@ int32_t Connection::readSome(void* buffer, int32_t size, int32_t timeoutMs) {
     if (bufferBegin_ < bufferEnd_) {
         return takeBuffered(static_cast<char*>(buffer), size);
     }
-    if (!platform::waitReadable(socket, timeoutMs)) {
-        return 0;
-    }
     int32_t got = 0;
-    switch (receiveOnce(socket, buffer, size, got)) {
+    switch (receiveWithin(socket, buffer, size, timeoutMs, got)) {
         case Received::kData:
             return got;
         case Received::kWouldBlock:
@@ -179,8 +210,7 @@ int32_t Connection::readSome(void* buffer, int32_t size, int32_t timeoutMs) {
 
 bool Connection::idle() const {
     platform::SocketHandle socket = socket_.load();
-    return socket != platform::kNoSocket && bufferBegin_ == bufferEnd_ &&
-           !platform::waitReadable(socket, 0);
+    return socket != platform::kNoSocket && bufferBegin_ == bufferEnd_ && !waitForData(socket, 0);
 }
 
 int32_t Connection::sendAll(const void* data, int32_t length) {
@@ -194,7 +224,16 @@ int32_t Connection::sendAll(const void* data, int32_t length) {
         if (!platform::waitWritable(socket, -1)) {
             return sent;
         }
-        int32_t n = platform::sendBytes(socket, bytes + sent, length - sent);
+        int32_t n = 0;
+        if (filter_) {
+            ConnectionFilter::Io io = filter_->send(bytes + sent, length - sent, n);
+            if (io == ConnectionFilter::Io::kWouldBlock) {
+                continue;
+            }
+            n = io == ConnectionFilter::Io::kDone ? n : -1;
+        } else {
+            n = platform::sendBytes(socket, bytes + sent, length - sent);
+        }
         if (n < 0) {
             return sent == 0 ? -1 : sent;
         }
@@ -223,6 +262,10 @@ bool Connection::setBlocking(bool blocking) {
         return false;
     }
     return true;
+}
+
+void Connection::setFilter(std::unique_ptr<ConnectionFilter> filter) {
+    filter_ = std::move(filter);
 }
 
 void Connection::close() {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/ref_counted.h"
+#include "net/connection_filter.h"
 #include "platform/socket.h"
 
 // One connected TCP socket with reads bounded by time-outs (milliseconds;
@@ -55,6 +56,12 @@ class Connection final : public CReferenced {
     // Still fit to carry a new request: open, nothing unread in the buffer,
     // and the peer has neither closed nor sent anything unasked.
     bool idle() const;
+    // From now on every byte goes through filter (TLS, say) instead of
+    // straight over the socket, which the filter has made non-blocking.
+    void setFilter(std::unique_ptr<ConnectionFilter> filter);
+    // The socket under the connection, for a filter to run its handshake on.
+    platform::SocketHandle socket() const { return socket_.load(); }
+
     // Bytes received over the connection's life, buffered ones included.
     uint64_t receivedBytes() const { return receivedBytes_; }
 
@@ -69,6 +76,14 @@ class Connection final : public CReferenced {
     // One receive into buffer; notes lastError and logs a socket failure.
     Received receiveOnce(platform::SocketHandle socket, void* buffer, int32_t size, int32_t& count);
 
+    Received receiveFiltered(void* buffer, int32_t size, int32_t& count);
+    // Waits for data and receives it once. A filter may find that what
+    // arrived is not yet enough to hand out (part of a TLS record), and waits
+    // on until the time-out.
+    Received receiveWithin(platform::SocketHandle socket, void* buffer, int32_t size,
+                           int32_t timeoutMs, int32_t& count);
+    bool waitForData(platform::SocketHandle socket, int32_t timeoutMs) const;
+
     enum class Filled { kData, kTimedOut, kClosed };
     // Receives into the empty read buffer.
     Filled fill(int32_t timeoutMs);
@@ -79,6 +94,7 @@ class Connection final : public CReferenced {
     std::atomic<platform::SocketHandle> socket_;
     bool blocking_ = true;
     int32_t lastError_ = 0;
+    std::unique_ptr<ConnectionFilter> filter_;
     std::unique_ptr<char[]> readBuffer_;
     int32_t bufferBegin_ = 0;
     int32_t bufferEnd_ = 0;

@@ -8,11 +8,11 @@
 #include "net/attempt_pacing.h"
 #include "net/connection.h"
 #include "net/memory_body_sink.h"
+#include "net/tls_client.h"
 #include "net/transfer_pacer.h"
 
 namespace {
 
-constexpr uint16_t kHttpPort = 80;
 constexpr size_t kLargestBlock = 64 * 1024;
 
 std::string formBody(const std::map<std::string, std::string>& fields) {
@@ -26,6 +26,11 @@ std::string formBody(const std::map<std::string, std::string>& fields) {
 bool sendWhole(Connection& connection, const std::string& text) {
     return connection.sendAll(text.data(), static_cast<int32_t>(text.size())) ==
            static_cast<int32_t>(text.size());
+}
+
+// A GET asked again elsewhere is still the same GET, whatever the status.
+bool isFollowedRedirect(int32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::string timedOut(int32_t timeoutMs) {
@@ -44,7 +49,7 @@ RefPtr<MemStream> VHttp::request(const std::string& host, const std::string& pat
                                  int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
                                  int64_t rangeLength) {
     MemoryBodySink sink;
-    Call call(sink, host, path, {timeoutMs, attempts, rangeStart, rangeLength},
+    Call call(sink, targetOf(host, path), {timeoutMs, attempts, rangeStart, rangeLength},
               std::min(bodyLimit_, MemoryBodySink::kMaxBytes));
     return fetch(call, 0) ? sink.finish() : RefPtr<MemStream>();
 }
@@ -61,7 +66,8 @@ RefPtr<MemStream> VHttp::requestUrl(const std::string& url, int32_t timeoutMs, u
 bool VHttp::requestInto(IBodySink& sink, const std::string& host, const std::string& path,
                         int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
                         int64_t rangeLength) {
-    Call call(sink, host, path, {timeoutMs, attempts, rangeStart, rangeLength}, bodyLimit_);
+    Call call(sink, targetOf(host, path), {timeoutMs, attempts, rangeStart, rangeLength},
+              bodyLimit_);
     return fetch(call, 0);
 }
 
@@ -74,18 +80,18 @@ void VHttp::setBodyLimit(uint64_t bytes) {
     bodyLimit_ = bytes == 0 ? kDefaultBodyLimit : bytes;
 }
 
+HttpTarget VHttp::targetOf(const std::string& host, const std::string& path) {
+    return {parseOrigin(host), encodePath(path)};
+}
+
 bool VHttp::fetchUrl(IBodySink& sink, const std::string& url, const Options& options,
                      uint64_t limit, int32_t redirects) {
-    std::string rest = url;
-    if (equalsNoCase(rest.substr(0, 7), "http://")) {
-        rest.erase(0, 7);
-    }
-    size_t slash = rest.find('/');
-    if (slash == std::string::npos || rest.find("://") != std::string::npos) {
+    std::optional<HttpTarget> target = parseUrl(url);
+    if (!target) {
         fail(HttpFailure::kPermanent, "not an http URL: " + url);
         return false;
     }
-    Call call(sink, rest.substr(0, slash), rest.substr(slash), options, limit);
+    Call call(sink, std::move(*target), options, limit);
     return fetch(call, redirects);
 }
 
@@ -126,7 +132,7 @@ bool VHttp::fetch(Call& call, int32_t redirects) {
 }
 
 void VHttp::noteFailedAttempt(const Call& call, uint32_t attempt, bool retrying, uint32_t pauseMs) {
-    std::string line = "GET http://" + call.host + call.path + " attempt " +
+    std::string line = "GET " + call.origin.url() + call.path + " attempt " +
                        std::to_string(attempt + 1) + " of " +
                        std::to_string(call.options.attempts) + ": " + failureText_;
     if (retrying) {
@@ -145,11 +151,27 @@ bool VHttp::followRedirect(const Call& call, int32_t redirects) {
                                           " redirects, the last from " + serverText(call));
         return false;
     }
-    std::string location = responseHeader("Location");
-    if (!location.empty() && location[0] == '/') {
-        location = call.host + location;
+    Call redirected(call.sink, std::move(*redirect_), call.options, call.limit);
+    redirect_.reset();
+    return fetch(redirected, redirects + 1);
+}
+
+// A Location is checked before anything is asked of where it leads, and
+// nothing leads from HTTPS back to plain HTTP.
+VHttp::Outcome VHttp::takeRedirect(const Call& call) {
+    std::string problem;
+    redirect_ = resolveLocation({call.origin, call.path}, responseHeader("Location"), problem);
+    if (redirect_ && call.origin.secure && !redirect_->origin.secure) {
+        problem =
+            "leads from HTTPS to plain HTTP (" + redirect_->origin.url() + redirect_->path + ")";
+        redirect_.reset();
     }
-    return fetchUrl(call.sink, location, call.options, call.limit, redirects + 1);
+    if (!redirect_) {
+        logError(MAIN, "Redirect refused");
+        return fail(HttpFailure::kPermanent, "HTTP " + std::to_string(statusCode_) + " from " +
+                                                 serverText(call) + " " + problem);
+    }
+    return Outcome::kRedirect;
 }
 
 VHttp::Outcome VHttp::attempt(Call& call) {
@@ -191,9 +213,11 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
         fail(HttpFailure::kTransient, "stopped");
         return false;
     }
-    std::string server = serverOverride.empty() ? call.host : serverOverride;
+    const std::string server = serverOverride.empty() ? call.origin.hostPort : serverOverride;
+    // The same address may serve plain HTTP and HTTPS.
+    const std::string connectionKey = (call.origin.secure ? "https://" : "http://") + server;
     Connection* kept = connector_.connection();
-    if (kept && server == connectedServer_ &&
+    if (kept && connectionKey == connectedServer_ &&
         (aheadPaths_.empty() ? kept->idle() : answersDue(call))) {
         reused = true;
         return true;
@@ -202,11 +226,36 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
     connector_.server = server;
     connector_.usePresetAddress = false;
     connector_.blockingAfterConnect = true;
-    connector_.defaultPort = kHttpPort;
-    if (connector_.connect(call.options.timeoutMs)) {
-        connectedServer_ = server;
+    connector_.defaultPort = call.origin.defaultPort();
+    if (!connector_.connect(call.options.timeoutMs)) {
+        noteConnectFailure(call, server);
+        return false;
+    }
+    if (call.origin.secure && !startSecure(call, server)) {
+        closeConnection();
+        return false;
+    }
+    connectedServer_ = connectionKey;
+    return true;
+}
+
+// The certificate names the host the request names, wherever the
+// connection leads.
+bool VHttp::startSecure(const Call& call, const std::string& server) {
+    TlsStart tls = startTls(*connector_.connection(), call.origin.host(),
+                            server + " " + call.origin.host(), call.options.timeoutMs);
+    if (tls.failure == TlsStart::Failure::kNone) {
         return true;
     }
+    const std::string text = tls.text + " (" + serverText(call) + ")";
+    logError(MAIN, "TLS err: %s", text.c_str());
+    fail(tls.failure == TlsStart::Failure::kRefused ? HttpFailure::kPermanent
+                                                    : HttpFailure::kTransient,
+         text);
+    return false;
+}
+
+void VHttp::noteConnectFailure(const Call& call, const std::string& server) {
     logError(MAIN, "connect err");
     std::string where = serverText(call);
     switch (connector_.lastFailure()) {
@@ -229,7 +278,6 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
             break;
     }
     closeConnection();
-    return false;
 }
 
 void VHttp::sendAhead(const std::string& host, const std::vector<std::string>& paths,
@@ -237,32 +285,35 @@ void VHttp::sendAhead(const std::string& host, const std::vector<std::string>& p
     if (paths.empty() || !formFields.empty()) {
         return;
     }
-    if (!aheadPaths_.empty() && host != aheadHost_) {
+    HttpOrigin origin = parseOrigin(host);
+    if (!aheadPaths_.empty() && origin != aheadOrigin_) {
         closeConnection();
     }
     MemoryBodySink unused;
-    Call call(unused, host, paths.front(), {timeoutMs, 1, 0, -1}, 0);
+    Call call(unused, {origin, encodePath(paths.front())}, {timeoutMs, 1, 0, -1}, 0);
     bool reused = false;
     if (aheadPaths_.empty() && !openConnection(call, reused)) {
         return;
     }
     std::string text;
+    std::vector<std::string> encoded;
     for (const std::string& path : paths) {
-        call.path = path;
+        call.path = encodePath(path);
         text += requestText(call, std::nullopt, 0);
+        encoded.push_back(call.path);
     }
     Connection* connection = connector_.connection();
     if (!connection || !sendWhole(*connection, text)) {
         closeConnection();
         return;
     }
-    aheadHost_ = host;
-    aheadPaths_.insert(aheadPaths_.end(), paths.begin(), paths.end());
+    aheadOrigin_ = origin;
+    aheadPaths_.insert(aheadPaths_.end(), encoded.begin(), encoded.end());
 }
 
 bool VHttp::answersDue(const Call& call) const {
-    return !aheadPaths_.empty() && aheadHost_ == call.host && aheadPaths_.front() == call.path &&
-           !requestedStart(call) && formFields.empty();
+    return !aheadPaths_.empty() && aheadOrigin_ == call.origin &&
+           aheadPaths_.front() == call.path && !requestedStart(call) && formFields.empty();
 }
 
 bool VHttp::takeSentAhead(const Call& call) {
@@ -293,7 +344,7 @@ std::optional<uint64_t> VHttp::requestedStart(const Call& call) const {
 std::string VHttp::requestText(const Call& call, std::optional<uint64_t> start,
                                size_t formLength) const {
     std::string text = (formFields.empty() ? "GET " : "POST ") + call.path + " HTTP/1.1\r\n";
-    text += "Host: " + call.host + "\r\n";
+    text += "Host: " + call.origin.hostPort + "\r\n";
     text += "Accept: */*\r\n";
     if (!userAgent.empty()) {
         text += "User-Agent: " + userAgent + "\r\n";
@@ -399,8 +450,8 @@ VHttp::Outcome VHttp::afterHead(Call& call, const Head& head) {
         return startBody(call, head);
     }
     keepOrClose(head, !head.chunked && head.length == uint64_t{0});
-    if (statusCode_ == 302) {
-        return Outcome::kRedirect;
+    if (isFollowedRedirect(statusCode_) && formFields.empty()) {
+        return takeRedirect(call);
     }
     logError(MAIN, "Err status code %d", statusCode_);
     bool serverTrouble = statusCode_ >= 500 && statusCode_ <= 599;
@@ -424,9 +475,8 @@ VHttp::Outcome VHttp::fail(HttpFailure kind, std::string text) {
 }
 
 std::string VHttp::serverText(const Call& call) const {
-    std::string server = serverOverride.empty() ? call.host : serverOverride;
-    return server.find(':') == std::string::npos ? server + ":" + std::to_string(kHttpPort)
-                                                 : server;
+    return serverOverride.empty() ? call.origin.hostWithPort()
+                                  : HttpOrigin{call.origin.secure, serverOverride}.hostWithPort();
 }
 
 void VHttp::closeConnection() {

@@ -16,6 +16,7 @@
 #include "net/body_sink.h"
 #include "net/http_failure.h"
 #include "net/http_response_head.h"
+#include "net/http_url.h"
 #include "net/tcp_connector.h"
 #include "net/transfer_pacing.h"
 
@@ -40,8 +41,9 @@ class IHttpCallback {
 // caller when the server has closed it. Within a call it retries a broken
 // exchange up to the given number of attempts, with a growing pause between
 // them, resuming a partial body with a Range request when the server answers
-// with a matching Content-Range, and follows 302 redirects. A permanent
-// failure (see HttpFailure) ends the call at once.
+// with a matching Content-Range, and follows redirects (301, 302, 303, 307,
+// 308; from HTTPS only to HTTPS). A permanent failure (see HttpFailure) ends
+// the call at once. HTTPS runs over the same connections (see tls_client.h).
 //
 // Thread rule: one owner thread runs requests and sets the plain fields.
 // While a request runs another thread may pause it, change speedLimit (then
@@ -53,12 +55,13 @@ class VHttp {
     VHttp(const VHttp&) = delete;
     VHttp& operator=(const VHttp&) = delete;
 
-    // host: "host" or "host:port", no scheme; path: from its '/', query
-    // included, sent as it is. rangeLength <= 0 means to the end of the body.
-    // The body, read position 0; empty on failure.
+    // host: "host" or "host:port", for HTTPS after "https://"; path: from
+    // its '/', a name as it is, sent percent-encoded. rangeLength <= 0 means
+    // to the end of the body. The body, read position 0; empty on failure.
     RefPtr<MemStream> request(const std::string& host, const std::string& path, int32_t timeoutMs,
                               uint32_t attempts, uint64_t rangeStart, int64_t rangeLength);
-    // url: "http://host[:port]/path" (the scheme may be left out).
+    // url: "http://host[:port]/path" or "https://...", already encoded as
+    // it goes on the request line (without a scheme: plain HTTP).
     RefPtr<MemStream> requestUrl(const std::string& url, int32_t timeoutMs, uint32_t attempts,
                                  uint64_t rangeStart, int64_t rangeLength);
     // The same, streaming the body into sink; true once a whole body went in.
@@ -125,7 +128,7 @@ class VHttp {
     IHttpCallback* callback = nullptr;
     std::string userAgent;
     // Connect here ("host" or "host:port") instead of the request's host,
-    // which the Host header still names.
+    // which the Host header and, over HTTPS, the certificate still name.
     std::string serverOverride;
     // Not empty: the request is a POST of these fields, unencoded.
     std::map<std::string, std::string> formFields;
@@ -168,17 +171,16 @@ class VHttp {
     };
     // One request() with all its attempts.
     struct Call {
-        Call(IBodySink& sink, std::string host, std::string path, const Options& options,
-             uint64_t limit)
+        Call(IBodySink& sink, HttpTarget target, const Options& options, uint64_t limit)
             : sink(sink),
-              host(std::move(host)),
-              path(std::move(path)),
+              origin(std::move(target.origin)),
+              path(std::move(target.path)),
               options(options),
               limit(limit) {}
 
         IBodySink& sink;
-        std::string host;
-        std::string path;
+        HttpOrigin origin;
+        std::string path;  // encoded
         Options options;
         uint64_t limit;
         std::optional<uint64_t> total;  // of the resource, once a response named it
@@ -198,11 +200,16 @@ class VHttp {
     bool fetch(Call& call, int32_t redirects);
     bool fetchUrl(IBodySink& sink, const std::string& url, const Options& options, uint64_t limit,
                   int32_t redirects);
+    // The host argument's origin and the path encoded.
+    static HttpTarget targetOf(const std::string& host, const std::string& path);
     bool followRedirect(const Call& call, int32_t redirects);
+    Outcome takeRedirect(const Call& call);
     void noteFailedAttempt(const Call& call, uint32_t attempt, bool retrying, uint32_t pauseMs);
 
     Outcome attempt(Call& call);
     bool openConnection(const Call& call, bool& reused);
+    void noteConnectFailure(const Call& call, const std::string& server);
+    bool startSecure(const Call& call, const std::string& server);
     Exchange exchange(const Call& call, Head& head);
     bool sendRequest(Connection& connection, const Call& call);
     // Whether the call's request went ahead and its answer is the next due.
@@ -242,7 +249,9 @@ class VHttp {
     // Requests sent ahead on that connection whose answers are still due, in
     // order, and the host they named.
     std::deque<std::string> aheadPaths_;
-    std::string aheadHost_;
+    // Where the last response redirects to, once its Location passed.
+    std::optional<HttpTarget> redirect_;
+    HttpOrigin aheadOrigin_;
     std::vector<char> block_;
     TransferPacer* pacer_ = nullptr;
     std::function<void(uint32_t)> retrySleep_;

@@ -96,7 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     "",
                     {},
-                    expectedRequest("GET /a?b=1 HTTP/1.1", "cdn:8080")},
+                    expectedRequest("GET /a%3Fb%3D1 HTTP/1.1", "cdn:8080")},
+        RequestCase{"NameWithSpaceAndLineEnd",
+                    "/data/a b\r\nX: 1",
+                    0,
+                    -1,
+                    "",
+                    {},
+                    expectedRequest("GET /data/a%20b%0D%0AX%3A%201 HTTP/1.1", "cdn:8080")},
         RequestCase{"RangeWithLength",
                     "/r",
                     100,
@@ -183,8 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, RefusedResponse,
     testing::Values(
         FailureCase{"NotFound", httpStatus(404, "Not Found"), "Err status code 404"},
-        FailureCase{"MovedPermanently", "HTTP/1.1 301 Moved\r\nLocation: /x\r\n\r\n",
-                    "Err status code 301"},
+        FailureCase{"RedirectWithoutLocation", "HTTP/1.1 301 Moved\r\nContent-Length: 0\r\n\r\n",
+                    "Redirect refused"},
+        FailureCase{"UseProxy", httpRedirect("/x", 305), "Err status code 305"},
         FailureCase{"Http2", "HTTP/2 200 OK\r\n\r\n", "GET HTTP HEAD ERR"},
         FailureCase{"NoReasonPhrase", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx",
                     "Read command line mactch space 2 err"},
@@ -434,6 +442,44 @@ TEST_F(VHttpTest, AbsoluteRedirectNamesANewHost) {
     EXPECT_EQ(text(http_.request("first", "/f", 2000, 1, 0, -1)), "there");
     EXPECT_EQ(request(1), expectedRequest("GET /x HTTP/1.1", "other"));
 }
+
+struct RedirectRow : NamedRow {
+    int code;
+    std::string location;
+    std::string followedWith;  // the request line asked next; empty when refused
+};
+
+class Redirect : public VHttpTest, public testing::WithParamInterface<RedirectRow> {};
+
+TEST_P(Redirect, IsFollowedOnlyWithAUsableLocation) {
+    const RedirectRow& row = GetParam();
+    serve({ServerScript::reply(httpRedirect(row.location, row.code)),
+           ServerScript::reply(httpOk("moved"))});
+    RefPtr<MemStream> body = get(3);
+    if (row.followedWith.empty()) {
+        EXPECT_FALSE(body);
+        EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
+        EXPECT_EQ(server_->connectionCount(), 1);
+        return;
+    }
+    EXPECT_EQ(text(body), "moved") << http_.lastFailureText();
+    EXPECT_EQ(request(1), expectedRequest(row.followedWith, server_->hostPort()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Redirect,
+    testing::Values(RedirectRow{"MovedPermanently", 301, "/a", "GET /a HTTP/1.1"},
+                    RedirectRow{"Found", 302, "/b", "GET /b HTTP/1.1"},
+                    RedirectRow{"SeeOther", 303, "/c", "GET /c HTTP/1.1"},
+                    RedirectRow{"TemporaryRedirect", 307, "/d", "GET /d HTTP/1.1"},
+                    RedirectRow{"PermanentRedirect", 308, "/e", "GET /e HTTP/1.1"},
+                    RedirectRow{"RelativeToTheFolder", 301, "g/h%20i", "GET /g/h%20i HTTP/1.1"},
+                    RedirectRow{"LocationWithASpace", 301, "/a b", ""},
+                    RedirectRow{"LocationWithAControlCharacter", 302, "/a\x01b", ""},
+                    RedirectRow{"PortZero", 307, "http://127.0.0.1:0/f", ""},
+                    RedirectRow{"PortPastTheLast", 308, "http://127.0.0.1:70000/f", ""},
+                    RedirectRow{"OtherScheme", 301, "ftp://127.0.0.1/f", ""}),
+    RowName());
 
 TEST_F(VHttpTest, RedirectLoopEndsAfterTenHops) {
     serve({ServerScript::reply(httpRedirect("/again"))});

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "engine/channel_config.h"
 #include "engine/channel_signature.h"
+#include "net/tls_client.h"
 #include "platform/files.h"
 #include "updater/updater_constants.h"
 
@@ -10,6 +11,7 @@ void ConfigWorker::start(Settings settings) {
     settings_ = std::move(settings);
     http_.callback = settings_.retries;
     http_.setBodyLimit(kMaxChannelDocumentBytes);
+    trustCaFile(settings_.caFile);
     ThreadIf::start();
 }
 

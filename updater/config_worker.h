@@ -34,6 +34,8 @@ class ConfigWorker : public ThreadIf {
         bool requireSignedMetadata = false;
         // Hears the fetch's failed attempts; may be null.
         IHttpCallback* retries = nullptr;
+        // A private certificate authority HTTPS servers may lead to; may be empty.
+        std::string caFile{};
     };
 
     explicit ConfigWorker(UpdateThread& engine) : engine_(engine) {}

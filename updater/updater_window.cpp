@@ -69,7 +69,7 @@ void UpdaterWindow::startUpdate() {
                              desktop_.loop().post([this, outcome] { onConfigEnded(outcome); });
                          },
                          context_.settings.publisherKey, context_.settings.requireSignedMetadata,
-                         terminalProgress_ ? &configRetries_ : nullptr});
+                         terminalProgress_ ? &configRetries_ : nullptr, context_.settings.caFile});
 }
 
 void UpdaterWindow::ConfigRetries::onRetryPause(uint32_t nextAttempt, uint32_t attempts,

@@ -319,8 +319,9 @@ std::string httpChunked(const std::vector<std::string>& chunks) {
     return reply + "0\r\n\r\n";
 }
 
-std::string httpRedirect(const std::string& location) {
-    return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+std::string httpRedirect(const std::string& location, int code) {
+    return "HTTP/1.1 " + std::to_string(code) + " Redirect\r\nLocation: " + location +
+           "\r\nContent-Length: 0\r\n\r\n";
 }
 
 std::string httpPartial(const std::string& part, uint64_t start, uint64_t total) {

@@ -98,7 +98,7 @@ class ScriptedServer {
 // Byte-exact HTTP/1.1 replies for the common cases.
 std::string httpOk(const std::string& body);
 std::string httpChunked(const std::vector<std::string>& chunks);
-std::string httpRedirect(const std::string& location);
+std::string httpRedirect(const std::string& location, int code = 302);
 // 206 carrying part, which starts at byte start of a total-byte body.
 std::string httpPartial(const std::string& part, uint64_t start, uint64_t total);
 // A reply without a body.

@@ -107,8 +107,8 @@ bool isServableName(const std::string& name) {
         return false;
     }
     for (unsigned char c : name) {
-        if (c <= ' ' || c == 0x7F ||
-            std::string("\"#%?:\\").find(static_cast<char>(c)) != std::string::npos) {
+        if (c < ' ' || c == 0x7F ||
+            std::string("\"?:\\").find(static_cast<char>(c)) != std::string::npos) {
             return false;
         }
     }

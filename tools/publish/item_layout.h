@@ -45,7 +45,7 @@ bool planItems(const std::vector<std::string>& buildFiles, const LayoutRules& ru
                std::vector<PlannedItem>& items, std::vector<std::string>& notes,
                std::string& error);
 
-// A name that can stand in a request line and in a path unchanged: no
-// blanks or control characters, none of  " # % ? : \  and no "." or ".."
-// component.
+// A name clients can request (percent-encoded) and hold: printable
+// characters, spaces and non-ASCII ones included, but no control
+// characters, none of  " ? : \  and no "." or ".." component.
 bool isServableName(const std::string& name);

@@ -122,8 +122,8 @@ void PrintTo(const RefusedCase& row, std::ostream* out) {
 const RefusedCase kRefused[] = {
     {"CaseTwins", {"art/Loading.jpg", "Readme.txt", "readme.txt"}, "differ only in letter case"},
     {"RecordName", {"art/Loading.jpg", "S3VER.dat"}, "overwritten by the version record"},
-    {"Blank", {"art/Loading.jpg", "my file.txt"}, "cannot request or install"},
-    {"Percent", {"art/Loading.jpg", "100%.txt"}, "cannot request or install"},
+    {"LineEnd", {"art/Loading.jpg", "a\r\nb.txt"}, "cannot request or install"},
+    {"Tab", {"art/Loading.jpg", "a\tb.txt"}, "cannot request or install"},
     {"Colon", {"art/Loading.jpg", "a:b"}, "cannot request or install"},
     {"Backslash", {"art/Loading.jpg", "a\\b"}, "cannot request or install"},
     {"TrailingDot", {"art/Loading.jpg", "settings.ini."}, "Windows drops"},
@@ -136,6 +136,12 @@ const RefusedCase kRefused[] = {
     {"LoadingPictureName", {"art/Loading.jpg", "loading_jpg"}, "name of the loading picture"},
     {"ArchivePlugin", {"art/Loading.jpg", "plugins/x.7z"}, "both an archive and a plug-in"},
 };
+
+TEST_F(PlanItems, TakesNamesWithSpacesAndOtherPrintableCharacters) {
+    ASSERT_TRUE(plan({"art/Loading.jpg", "my file.txt", "100% #1 & more.txt", "数据/岚烬.txt"}))
+        << error;
+    EXPECT_EQ(items.size(), 4u);
+}
 
 class PlanItemsRefuses : public PlanItems, public testing::WithParamInterface<RefusedCase> {};
 

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/deployment_settings.h"
 #include "base/log.h"
 #include "base/logging.h"
 #include "base/vfile.h"
+#include "net/tls_client.h"
 #include "net/vhttp.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -129,6 +131,7 @@ int runFetch(const std::vector<std::string>& arguments) {
                                 {"range-start", true},
                                 {"range-length", true},
                                 {"limit", true},
+                                {"ca-file", true},
                                 {"quiet", false, false, 'q'}}) ||
         !readNumbers(args, options, error)) {
         return usageError(kName, error.empty() ? args.error() : error);
@@ -138,6 +141,7 @@ int runFetch(const std::vector<std::string>& arguments) {
     }
     const std::string& url = args.positional().front();
     startToolLogging();
+    trustCaFile(args.value("ca-file", loadDeploymentSettings().caFile));
 
     VHttp http;
     http.speedLimit = static_cast<uint32_t>(options.limitKib * 1024);

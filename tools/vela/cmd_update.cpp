@@ -11,6 +11,8 @@
 #include "base/deployment_settings.h"
 #include "base/log.h"
 #include "engine/update_thread.h"
+#include "net/http_url.h"
+#include "net/tls_client.h"
 #include "platform/files.h"
 #include "platform/publisher_key.h"
 #include "platform/terminal.h"
@@ -109,6 +111,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                 {"manifest", true},
                                 {"variants", false},
                                 {"key", true},
+                                {"ca-file", true},
                                 {"signed-metadata", false},
                                 {"verify", false},
                                 {"attempts", true},
@@ -122,7 +125,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
         return usageError(kName, args.error());
     }
     if (args.value("root").empty() || args.value("server").empty() || !args.positional().empty()) {
-        return usageError(kName, "needs --root DIR and --server HOST[:PORT]/PATH");
+        return usageError(kName, "needs --root DIR and --server [https://]HOST[:PORT]/PATH");
     }
     if (attempts < 1 || attempts > 999) {
         return usageError(kName, "option --attempts must lie between 1 and 999");
@@ -150,13 +153,18 @@ int runUpdate(const std::vector<std::string>& arguments) {
             return fail(kName, key + ": " + problem);
         }
     }
+    const std::string caFile = args.value("ca-file", settings.caFile);
+    if (!caFile.empty() && !platform::fileSizeOf(caFile)) {
+        return fail(kName, caFile + ": no such certificate file");
+    }
+    trustCaFile(caFile);
     if (args.has("verbose")) {
         setLogHook(&printLogLine);
     }
     const std::string manifest = args.value("manifest", "s3ver.dat");
     const std::string server = args.value("server");
     const std::string manifestUrl =
-        "http://" + server + (server.back() == '/' ? "" : "/") + manifest;
+        parseOrigin(server).url() + (server.back() == '/' ? "" : "/") + manifest;
     MessageQueue window;
     UpdateThread engine;
     engine.setLocalRoot(root);

@@ -256,13 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                    Server::kRefusing,
                    {"update", "--root", "{root}"},
                    2,
-                   "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
+                   "vela update: needs --root DIR and --server [https://]HOST[:PORT]/PATH\n"
                    "see 'vela help update'\n"},
         FailureRow{"EmptyRoot",
                    Server::kRefusing,
                    {"update", "--root=", "--server", "{server}/v1"},
                    2,
-                   "vela update: needs --root DIR and --server HOST[:PORT]/PATH\n"
+                   "vela update: needs --root DIR and --server [https://]HOST[:PORT]/PATH\n"
                    "see 'vela help update'\n"},
         FailureRow{"ParallelOutOfRange",
                    Server::kRefusing,
@@ -270,6 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "vela update: option --parallel must lie between 1 and 64\n"
                    "see 'vela help update'\n"},
+        FailureRow{"MissingCaFile",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}", "--server", "{server}/v1", "--ca-file",
+                    "{root}/ca.pem"},
+                   1,
+                   "vela update: {root}/ca.pem: no such certificate file\n"},
         FailureRow{"UnknownOption",
                    Server::kRefusing,
                    {"fetch", "--colour"},

@@ -5,6 +5,9 @@
 namespace {
 
 const OptionHelp kQuiet = {"-q, --quiet", "print only errors and the result"};
+const OptionHelp kCaFile = {"--ca-file PEM",
+                            "also trust this certificate authority for HTTPS, beside the "
+                            "system's roots (default: ca_file of settings.ini beside vela)"};
 
 constexpr size_t kHelpWidth = 78;
 constexpr const char* kTextIndent = "      ";
@@ -51,6 +54,7 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--range-start N", "ask for the body from byte N on (default 0)"},
           {"--range-length N", "ask for N bytes; 0 or less means to the end (default -1)"},
           {"--limit KIB_PER_S", "receive at most this many KiB per second (default 0: no limit)"},
+          kCaFile,
           kQuiet},
          "Progress goes to standard error while it is a terminal. Exit status 0 when the\n"
          "whole body was written, 1 when it could not be fetched or written, 2 when the\n"
@@ -148,10 +152,10 @@ const std::vector<CommandHelp>& commandHelps() {
          "vela record game/s3ver.dat"},
         {"update",
          "bring a folder up to a version on a content server, headless",
-         "--root DIR --server HOST[:PORT]/PATH [OPTIONS]",
+         "--root DIR --server [https://]HOST[:PORT]/PATH [OPTIONS]",
          {{"--root DIR", "the game folder to update; it must exist (required)"},
-          {"--server HOST[:PORT]/PATH",
-           "the version folder on the content server, without \"http://\" (required)"},
+          {"--server [https://]HOST[:PORT]/PATH",
+           "the version folder on the content server; plain HTTP without a scheme (required)"},
           {"--manifest NAME", "the manifest there and the local record (default s3ver.dat)"},
           {"--variants",
            "pick items by the version's variant table, as the launcher does "
@@ -167,6 +171,7 @@ const std::vector<CommandHelp>& commandHelps() {
            "read and hash every file, also those unchanged since the engine last read "
            "them (default: verify_files of settings.ini)"},
           {"--attempts N", "tries per fetch before giving up (default 5)"},
+          kCaFile,
           {"--parallel N",
            "items fetched at once in the last phase, 1 to 64; 1 fetches them one after "
            "another (default: parallel_fetches of settings.ini beside vela, else 6)"},
