@@ -4,11 +4,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <map>
-#include <mutex>
-
 #include "platform/file_facts.h"
 #include "platform/files.h"
+#include "platform/per_volume_answers.h"
 #include "platform/posix/change_times_posix.h"
 
 namespace platform {
@@ -27,21 +25,12 @@ int64_t nanoseconds(const timespec& time) {
 // and remembered. A file system that cannot be asked is taken to keep
 // change times.
 bool deviceKeepsChangeTimes(dev_t device, const std::string& folder, const std::string& name) {
-    static std::mutex mutex;
-    static std::map<dev_t, bool> keeps;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto known = keeps.find(device);
-        if (known != keeps.end()) {
-            return known->second;
-        }
-    }
-    struct statfs system {};
-    const bool answer = ::statfs(nativePath(folder + name).c_str(), &system) != 0 ||
-                        posix::fileSystemKeepsChangeTimes(static_cast<long>(system.f_type));
-    std::lock_guard<std::mutex> lock(mutex);
-    keeps.emplace(device, answer);
-    return answer;
+    static PerVolumeAnswers<dev_t> keeps;
+    return keeps.get(device, [&] {
+        struct statfs system {};
+        return ::statfs(nativePath(folder + name).c_str(), &system) != 0 ||
+               posix::fileSystemKeepsChangeTimes(static_cast<long>(system.f_type));
+    });
 }
 
 // folder + name is the file's path, for the question about its file system.

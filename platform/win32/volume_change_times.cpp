@@ -1,7 +1,6 @@
 #include "platform/win32/volume_change_times.h"
 
-#include <map>
-#include <mutex>
+#include "platform/per_volume_answers.h"
 
 namespace platform::win32 {
 
@@ -17,22 +16,13 @@ bool fileSystemKeepsChangeTimes(const std::wstring& fileSystemName) {
 // A volume whose file system cannot be asked for is taken to keep change
 // times: a driver that gives none shows it by a ChangeTime of zero.
 bool volumeKeepsChangeTimes(HANDLE file, DWORD volumeSerialNumber) {
-    static std::mutex mutex;
-    static std::map<DWORD, bool> keeps;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto known = keeps.find(volumeSerialNumber);
-        if (known != keeps.end()) {
-            return known->second;
-        }
-    }
-    wchar_t name[MAX_PATH + 1] = {};
-    const bool answer = !::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr,
-                                                         nullptr, name, MAX_PATH + 1) ||
-                        fileSystemKeepsChangeTimes(name);
-    std::lock_guard<std::mutex> lock(mutex);
-    keeps.emplace(volumeSerialNumber, answer);
-    return answer;
+    static PerVolumeAnswers<DWORD> keeps;
+    return keeps.get(volumeSerialNumber, [&] {
+        wchar_t name[MAX_PATH + 1] = {};
+        return !::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                                MAX_PATH + 1) ||
+               fileSystemKeepsChangeTimes(name);
+    });
 }
 
 }  // namespace platform::win32

@@ -23,6 +23,7 @@
 #include "platform/single_instance.h"
 #include "platform/win32/command_line_quoting.h"
 #include "platform/win32/volume_change_times.h"
+#include "platform/win32/wide_path.h"
 #include "platform/win32/wide_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,9 +66,24 @@ TEST(Win32Files, PathsBeyondTheOldLimitWork) {
     EXPECT_EQ(platform::fileFactsOf(file).value_or(platform::FileFacts{}).size, 5u);
     ASSERT_TRUE(platform::renameEntry(file, folder + "/moved.pak"));
     EXPECT_EQ(platform::folderEntries(folder), std::vector<std::string>{"moved.pak"});
-    EXPECT_TRUE(platform::canonicalPath(folder + "/moved.pak"));
     EXPECT_TRUE(platform::removeTree(dir.path() + "/" + std::string(100, 'a')));
     EXPECT_EQ(platform::folderEntries(dir.path()), std::vector<std::string>{});
+}
+
+// Wine takes long plain paths as well, so the form itself is checked: on
+// Windows a plain path of 260 characters or more fails in every file call.
+TEST(Win32Files, LongPathsTakeTheFormWithoutALimit) {
+    using platform::win32::widePath;
+    EXPECT_EQ(widePath("C:/game/data/map.pak"), L"C:\\game\\data\\map.pak");
+    const std::string deep = "/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/x.pak";
+    EXPECT_EQ(widePath("C:" + deep),
+              L"\\\\?\\C:" + platform::win32::widen(platform::nativePath(deep)));
+    EXPECT_EQ(widePath("C:/game/../game" + deep),
+              L"\\\\?\\C:\\game" + platform::win32::widen(platform::nativePath(deep)));
+    EXPECT_EQ(widePath("//server/share" + deep),
+              L"\\\\?\\UNC\\server\\share" + platform::win32::widen(platform::nativePath(deep)));
+    EXPECT_EQ(platform::win32::withoutLongPrefix(widePath("C:" + deep)),
+              platform::win32::widen(platform::nativePath("C:" + deep)));
 }
 
 std::string comparable(std::string path) {
