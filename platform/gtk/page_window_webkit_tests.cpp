@@ -71,7 +71,9 @@ class PageWindowWebKit : public ::testing::Test,
         view_->navigate(url);
         window_->show();
         owner_->show();
-        ASSERT_TRUE(settleUntil([&] { return completes > 0; }));
+        // A web process started on a busy machine (sanitized, tests side by
+        // side) can take seconds before its first page is done.
+        ASSERT_TRUE(settleUntil([&] { return completes > 0; }, 1500));
         view_->show();
         settleUntil([] { return false; });
     }
