@@ -69,7 +69,7 @@ class Connection final : public CReferenced {
     // Code of the last failed read; 0 after an orderly close by the peer.
     int32_t lastError() const { return lastError_; }
 
-    platform::Ipv4Endpoint peer;
+    platform::IpEndpoint peer;
 
   private:
     enum class Received { kData, kPeerClosed, kWouldBlock, kFailed };

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 #include "platform/socket.h"
@@ -28,6 +29,40 @@ sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint) {
     address.sin_addr.s_addr = htonl(endpoint.address);
     address.sin_port = htons(endpoint.port);
     return address;
+}
+
+socklen_t toSockaddr(const IpEndpoint& endpoint, sockaddr_storage& storage) {
+    storage = {};
+    if (endpoint.family == IpFamily::kV6) {
+        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+        address.sin6_family = AF_INET6;
+        std::memcpy(&address.sin6_addr, endpoint.address.data(), 16);
+        address.sin6_port = htons(endpoint.port);
+        return sizeof address;
+    }
+    auto& address = reinterpret_cast<sockaddr_in&>(storage);
+    address.sin_family = AF_INET;
+    std::memcpy(&address.sin_addr, endpoint.address.data(), 4);
+    address.sin_port = htons(endpoint.port);
+    return sizeof address;
+}
+
+std::optional<IpEndpoint> fromSockaddr(const sockaddr* found) {
+    IpEndpoint endpoint;
+    if (found->sa_family == AF_INET6) {
+        const auto* address = reinterpret_cast<const sockaddr_in6*>(found);
+        endpoint.family = IpFamily::kV6;
+        std::memcpy(endpoint.address.data(), &address->sin6_addr, 16);
+        endpoint.port = ntohs(address->sin6_port);
+        return endpoint;
+    }
+    if (found->sa_family == AF_INET) {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(found);
+        std::memcpy(endpoint.address.data(), &address->sin_addr, 4);
+        endpoint.port = ntohs(address->sin_port);
+        return endpoint;
+    }
+    return std::nullopt;
 }
 
 SocketHandle keepFromChildren(int socket) {
@@ -62,25 +97,39 @@ namespace socket_calls {
 
 // poll rather than select: select cannot watch a descriptor numbered
 // FD_SETSIZE or above, and a busy process may well hand out such numbers.
-Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
+std::vector<Readiness> waitForAll(const std::vector<SocketHandle>& sockets, Wait wait,
+                                  int32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    pollfd entry{fd(socket), static_cast<short>(wait == Wait::kReadable ? POLLIN : POLLOUT), 0};
+    const auto events = static_cast<short>(wait == Wait::kReadable ? POLLIN : POLLOUT);
+    std::vector<pollfd> entries;
+    for (SocketHandle socket : sockets) {
+        entries.push_back({fd(socket), events, 0});
+    }
+    std::vector<Readiness> seen(sockets.size());
     for (;;) {
         int waitMs = -1;
         if (timeoutMs >= 0) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        int ready = ::poll(&entry, 1, waitMs);
+        int ready = ::poll(entries.data(), entries.size(), waitMs);
         if (ready > 0) {
-            return {(entry.revents & entry.events) != 0, (entry.revents & POLLERR) != 0,
-                    (entry.revents & POLLHUP) != 0};
+            for (size_t index = 0; index < entries.size(); ++index) {
+                const short revents = entries[index].revents;
+                seen[index] = {(revents & events) != 0, (revents & POLLERR) != 0,
+                               (revents & POLLHUP) != 0};
+            }
+            return seen;
         }
         if (ready == 0 || errno != EINTR) {
-            return {};
+            return seen;
         }
     }
+}
+
+Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
+    return waitForAll({socket}, wait, timeoutMs).front();
 }
 
 bool interrupted() {
@@ -120,8 +169,8 @@ int32_t sendToOnce(SocketHandle socket, const Ipv4Endpoint& peer, const void* da
 
 }  // namespace socket_calls
 
-SocketHandle openTcpSocket() {
-    return keepFromChildren(::socket(AF_INET, SOCK_STREAM, 0));
+SocketHandle openTcpSocket(IpFamily family) {
+    return keepFromChildren(::socket(family == IpFamily::kV6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0));
 }
 
 SocketHandle openUdpSocket() {
@@ -143,14 +192,16 @@ bool setSocketOption(SocketHandle socket, SocketOption option, int32_t value) {
     return ::setsockopt(fd(socket), names.level, names.name, &optionValue, sizeof optionValue) == 0;
 }
 
-bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
-    sockaddr_in address = toSockaddr(peer);
-    return ::connect(fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool connectSocket(SocketHandle socket, const IpEndpoint& peer) {
+    sockaddr_storage address;
+    const socklen_t length = toSockaddr(peer, address);
+    return ::connect(fd(socket), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
-bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
-    sockaddr_in address = toSockaddr(local);
-    return ::bind(fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool bindSocket(SocketHandle socket, const IpEndpoint& local) {
+    sockaddr_storage address;
+    const socklen_t length = toSockaddr(local, address);
+    return ::bind(fd(socket), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
 std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
@@ -161,6 +212,23 @@ std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
         return std::nullopt;
     }
     return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+std::optional<uint16_t> localPort(SocketHandle socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return std::nullopt;
+    }
+    auto local = fromSockaddr(reinterpret_cast<const sockaddr*>(&address));
+    return local ? std::optional<uint16_t>(local->port) : std::nullopt;
+}
+
+int32_t pendingSocketError(SocketHandle socket) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(fd(socket), SOL_SOCKET, SO_ERROR, &error, &length);
+    return error;
 }
 
 int32_t lastSocketError() {
@@ -175,17 +243,31 @@ std::string socketErrorText(int32_t error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-std::optional<uint32_t> resolveIpv4(const std::string& host) {
+std::vector<IpEndpoint> resolveAll(const std::string& host) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+    std::vector<IpEndpoint> addresses;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
+        return addresses;
+    }
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        if (auto address = fromSockaddr(entry->ai_addr)) {
+            addresses.push_back(*address);
+        }
+    }
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+std::optional<IpEndpoint> parseIpv6(const std::string& text) {
+    IpEndpoint endpoint;
+    endpoint.family = IpFamily::kV6;
+    if (::inet_pton(AF_INET6, text.c_str(), endpoint.address.data()) != 1) {
         return std::nullopt;
     }
-    uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo(found);
-    return address;
+    return endpoint;
 }
 
 }  // namespace platform
