@@ -102,11 +102,11 @@ TEST(AddressRace, SilentFirstAddressGetsTheAttemptDelayAlone) {
 }
 
 TEST(AddressRace, FailedAttemptStartsTheNextAtOnce) {
-    ScriptedAttempts attempts({{ConnectState::kFailed, 5}, {ConnectState::kConnected, 0}});
-    const auto result = raceConnects({v6(1), v4(2)}, attempts, {1000, 2000}, never);
+    ScriptedAttempts attempts({kSilent, {ConnectState::kFailed, 5}, {ConnectState::kConnected, 0}});
+    const auto result = raceConnects({v6(1), v4(2), v6(3)}, attempts, {40, 2000}, never);
     ASSERT_EQ(result.outcome, RaceResult::Outcome::kConnected);
-    EXPECT_EQ(result.socket, 2);
-    EXPECT_LT(msBetween(attempts.startOf(1), attempts.startOf(2)), 100);
+    EXPECT_EQ(result.socket, 3);
+    EXPECT_LT(msBetween(attempts.startOf(2), attempts.startOf(3)), 25);
 }
 
 TEST(AddressRace, FirstToConnectWinsAndTheRestAreAbandoned) {
@@ -144,7 +144,7 @@ TEST(AddressRace, StopEndsTheRacePromptly) {
         stop = true;
     });
     const auto start = Clock::now();
-    const auto result = raceConnects({v6(1)}, attempts, {250, -1}, [&] { return stop.load(); });
+    const auto result = raceConnects({v6(1)}, attempts, {250, 1000}, [&] { return stop.load(); });
     const int64_t took = msBetween(start, Clock::now());
     stopper.join();
     EXPECT_EQ(result.outcome, RaceResult::Outcome::kStopped);

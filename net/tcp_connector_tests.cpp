@@ -105,13 +105,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, Ipv6Server,
 TEST(TcpConnector, RefusingFirstAddressHandsOverAtOnce) {
     ScriptedServer server({ServerScript().holdOpen()});
     TcpConnector connector;
-    // ::1 comes first and nothing listens there.
-    connector.setResolverForTesting(answering({kIpv4Loopback, kIpv6Loopback}));
+    // The server listens on 127.0.0.1 only, so 127.0.0.2 refuses.
+    connector.setResolverForTesting(
+        answering({platform::toIpEndpoint({0x7F000002, 0}), kIpv4Loopback}));
     connector.server = "cdn.test:" + std::to_string(server.port());
     auto start = Clock::now();
     ASSERT_TRUE(connector.connect(5000));
     EXPECT_LT(msSince(start), 200);
-    EXPECT_EQ(connector.connection()->peer.family, platform::IpFamily::kV4);
+    EXPECT_EQ(connector.connection()->peer, platform::toIpEndpoint({0x7F000001, server.port()}));
 }
 
 TEST(TcpConnector, StopEndsAHangingLookupPromptly) {
@@ -129,11 +130,12 @@ TEST(TcpConnector, StopEndsAHangingLookupPromptly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stoppedAt = msSince(start);
         connector.abort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        lookup->release();
     });
     EXPECT_FALSE(connector.connect(5000));
     const int64_t endedAt = msSince(start);
     stopper.join();
-    lookup->release();
     EXPECT_EQ(connector.lastFailure(), TcpConnector::Failure::kAborted);
     EXPECT_LT(endedAt - stoppedAt, 100);
 }
