@@ -2,13 +2,14 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
-
+#include "platform/posix/socket_addresses.h"
 #include "platform/socket.h"
 #include "platform/socket_calls.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
+
+using socket_addresses::toSockaddr;
 
 namespace {
 
@@ -24,48 +25,6 @@ bool winsockReady() {
 
 SOCKET raw(SocketHandle socket) {
     return static_cast<SOCKET>(socket);
-}
-
-sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
-    return address;
-}
-
-int toSockaddr(const IpEndpoint& endpoint, sockaddr_storage& storage) {
-    storage = {};
-    if (endpoint.family == IpFamily::kV6) {
-        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
-        address.sin6_family = AF_INET6;
-        std::memcpy(&address.sin6_addr, endpoint.address.data(), 16);
-        address.sin6_port = htons(endpoint.port);
-        return sizeof address;
-    }
-    auto& address = reinterpret_cast<sockaddr_in&>(storage);
-    address.sin_family = AF_INET;
-    std::memcpy(&address.sin_addr, endpoint.address.data(), 4);
-    address.sin_port = htons(endpoint.port);
-    return sizeof address;
-}
-
-std::optional<IpEndpoint> fromSockaddr(const sockaddr* found) {
-    IpEndpoint endpoint;
-    if (found->sa_family == AF_INET6) {
-        const auto* address = reinterpret_cast<const sockaddr_in6*>(found);
-        endpoint.family = IpFamily::kV6;
-        std::memcpy(endpoint.address.data(), &address->sin6_addr, 16);
-        endpoint.port = ntohs(address->sin6_port);
-        return endpoint;
-    }
-    if (found->sa_family == AF_INET) {
-        const auto* address = reinterpret_cast<const sockaddr_in*>(found);
-        std::memcpy(endpoint.address.data(), &address->sin_addr, 4);
-        endpoint.port = ntohs(address->sin_port);
-        return endpoint;
-    }
-    return std::nullopt;
 }
 
 SocketHandle keepFromChildren(SOCKET socket) {
@@ -167,9 +126,10 @@ int32_t sendOnce(SocketHandle socket, const void* data, int32_t size) {
 }
 
 int32_t sendToOnce(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
-    sockaddr_in address = toSockaddr(peer);
+    sockaddr_storage address;
+    const int length = toSockaddr(toIpEndpoint(peer), address);
     return ::sendto(raw(socket), static_cast<const char*>(data), size, 0,
-                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                    reinterpret_cast<const sockaddr*>(&address), length);
 }
 
 }  // namespace socket_calls
@@ -217,13 +177,7 @@ std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
 }
 
 std::optional<uint16_t> localPort(SocketHandle socket) {
-    sockaddr_storage address{};
-    int length = sizeof address;
-    if (::getsockname(raw(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return std::nullopt;
-    }
-    auto local = fromSockaddr(reinterpret_cast<const sockaddr*>(&address));
-    return local ? std::optional<uint16_t>(local->port) : std::nullopt;
+    return socket_addresses::boundPort(raw(socket));
 }
 
 int32_t pendingSocketError(SocketHandle socket) {
@@ -256,33 +210,17 @@ std::string socketErrorText(int32_t error) {
 }
 
 std::vector<IpEndpoint> resolveAll(const std::string& host) {
-    std::vector<IpEndpoint> addresses;
     if (!winsockReady()) {
-        return addresses;
+        return {};
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
-        return addresses;
-    }
-    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
-        if (auto address = fromSockaddr(entry->ai_addr)) {
-            addresses.push_back(*address);
-        }
-    }
-    ::freeaddrinfo(found);
-    return addresses;
+    return socket_addresses::lookUp(host);
 }
 
 std::optional<IpEndpoint> parseIpv6(const std::string& text) {
-    IpEndpoint endpoint;
-    endpoint.family = IpFamily::kV6;
-    if (!winsockReady() || ::inet_pton(AF_INET6, text.c_str(), endpoint.address.data()) != 1) {
+    if (!winsockReady()) {
         return std::nullopt;
     }
-    return endpoint;
+    return socket_addresses::ipv6FromText(text);
 }
 
 }  // namespace platform
