@@ -45,8 +45,6 @@ class Connection final : public CReferenced {
 
     bool waitReadable(int32_t timeoutMs) const;
     bool waitWritable(int32_t timeoutMs) const;
-    // Also true when the socket holds an error, such as a refused connect.
-    bool waitWritableOrFailed(int32_t timeoutMs) const;
     bool setBlocking(bool blocking);
 
     void close();
