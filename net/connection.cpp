@@ -250,10 +250,6 @@ bool Connection::waitWritable(int32_t timeoutMs) const {
     return platform::waitWritable(socket_.load(), timeoutMs);
 }
 
-bool Connection::waitWritableOrFailed(int32_t timeoutMs) const {
-    return platform::waitSendReady(socket_.load(), timeoutMs);
-}
-
 bool Connection::setBlocking(bool blocking) {
     blocking_ = blocking;
     if (!platform::setNonBlocking(socket_.load(), !blocking)) {

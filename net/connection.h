@@ -45,8 +45,6 @@ class Connection final : public CReferenced {
 
     bool waitReadable(int32_t timeoutMs) const;
     bool waitWritable(int32_t timeoutMs) const;
-    // Also true when the socket holds an error, such as a refused connect.
-    bool waitWritableOrFailed(int32_t timeoutMs) const;
     bool setBlocking(bool blocking);
 
     void close();
@@ -69,7 +67,7 @@ class Connection final : public CReferenced {
     // Code of the last failed read; 0 after an orderly close by the peer.
     int32_t lastError() const { return lastError_; }
 
-    platform::Ipv4Endpoint peer;
+    platform::IpEndpoint peer;
 
   private:
     enum class Received { kData, kPeerClosed, kWouldBlock, kFailed };

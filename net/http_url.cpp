@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "base/text.h"
+#include "net/net_address.h"
+#include "platform/socket.h"
 
 namespace {
 
@@ -18,10 +20,18 @@ bool isUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
+// A name or an IPv4 address, or an IPv6 address in brackets.
+bool isUsableHost(const std::string& host) {
+    if (!host.empty() && host.front() == '[') {
+        return host.back() == ']' && platform::parseIpv6(host.substr(1, host.size() - 2));
+    }
+    return !host.empty() && host.find_first_of(":[]") == std::string::npos;
+}
+
 // A host, then optionally ':' and a decimal port from 1 to 65535.
 bool isUsableAuthority(const std::string& hostPort) {
-    const size_t colon = hostPort.find(':');
-    if (hostPort.empty() || colon == 0) {
+    const size_t colon = NetAddress::portSeparator(hostPort);
+    if (!isUsableHost(hostPort.substr(0, colon))) {
         return false;
     }
     if (colon == std::string::npos) {
@@ -64,12 +74,13 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 std::string HttpOrigin::host() const {
-    return hostPort.substr(0, hostPort.find(':'));
+    return NetAddress::hostOf(hostPort);
 }
 
 std::string HttpOrigin::hostWithPort() const {
-    return hostPort.find(':') == std::string::npos ? hostPort + ":" + std::to_string(defaultPort())
-                                                   : hostPort;
+    return NetAddress::portSeparator(hostPort) == std::string::npos
+               ? hostPort + ":" + std::to_string(defaultPort())
+               : hostPort;
 }
 
 std::string HttpOrigin::url() const {

@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OriginRow{"BareIsPlain", "cdn:8080", false, "cdn:8080", "cdn:8080"},
                     OriginRow{"Http", "http://cdn", false, "cdn", "cdn:80"},
                     OriginRow{"Https", "https://cdn", true, "cdn", "cdn:443"},
-                    OriginRow{"HttpsAnyCase", "HTTPS://cdn:18443", true, "cdn:18443", "cdn:18443"}),
+                    OriginRow{"HttpsAnyCase", "HTTPS://cdn:18443", true, "cdn:18443", "cdn:18443"},
+                    OriginRow{"Ipv6", "http://[::1]", false, "[::1]", "[::1]:80"},
+                    OriginRow{"Ipv6AndPort", "[::1]:18081", false, "[::1]:18081", "[::1]:18081"}),
     RowName());
 
 struct LocationRow : NamedRow {
@@ -66,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocationRow{"PortTooLarge", "http://cdn:65536/f", ""},
         LocationRow{"PortNotANumber", "http://cdn:8o/f", ""},
         LocationRow{"EmptyPort", "http://cdn:/f", ""}, LocationRow{"NoHost", "https:///f", ""},
-        LocationRow{"HighestPort", "http://cdn:65535/f", "http://cdn:65535/f"}),
+        LocationRow{"HighestPort", "http://cdn:65535/f", "http://cdn:65535/f"},
+        LocationRow{"Ipv6", "http://[2001:db8::1]:8080/f", "http://[2001:db8::1]:8080/f"},
+        LocationRow{"Ipv6WithoutPort", "//[::1]/f", "http://[::1]/f"},
+        LocationRow{"Ipv6WithoutBrackets", "http://::1/f", ""},
+        LocationRow{"Ipv6NotAnAddress", "http://[cdn]/f", ""},
+        LocationRow{"Ipv6TextAfterBracket", "http://[::1]x/f", ""}),
     RowName());
 
 TEST(HttpUrl, ParsesOnlyHttpAndHttpsUrlsWithAPath) {
@@ -77,6 +84,10 @@ TEST(HttpUrl, ParsesOnlyHttpAndHttpsUrlsWithAPath) {
     EXPECT_EQ(secure->origin.host(), "127.0.0.1");
     EXPECT_EQ(secure->path, "/chan/1/s3ver.dat");
     EXPECT_TRUE(parseUrl("cdn/f"));
+    std::optional<HttpTarget> v6 = parseUrl("https://[::1]:18443/chan");
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->origin.hostPort, "[::1]:18443");
+    EXPECT_EQ(v6->origin.host(), "::1");
     EXPECT_FALSE(parseUrl("https://cdn"));
     EXPECT_FALSE(parseUrl("ftp://cdn/f"));
     EXPECT_FALSE(parseUrl("http://https://cdn/f"));

@@ -7,12 +7,30 @@
 
 NetAddress::NetAddress(int32_t defaultPort) : port_(defaultPort) {}
 
+size_t NetAddress::portSeparator(const std::string& text) {
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        const bool portFollows = close != std::string::npos && text.compare(close + 1, 1, ":") == 0;
+        return portFollows ? close + 1 : std::string::npos;
+    }
+    const size_t colon = text.find(':');
+    const bool onlyColon =
+        colon != std::string::npos && text.find(':', colon + 1) == std::string::npos;
+    return onlyColon ? colon : std::string::npos;
+}
+
+std::string NetAddress::hostOf(const std::string& text) {
+    const std::string host = text.substr(0, portSeparator(text));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
 void NetAddress::setAddress(const std::string& text) {
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        host_ = text;
-    } else {
-        host_ = text.substr(0, colon);
+    size_t colon = portSeparator(text);
+    host_ = hostOf(text);
+    if (colon != std::string::npos) {
         // Leading digits only, like atol, but saturating instead of overflowing.
         int32_t port = static_cast<int32_t>(std::strtol(text.c_str() + colon + 1, nullptr, 10));
         if (port != 0) {

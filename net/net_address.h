@@ -5,7 +5,7 @@
 
 #include "platform/socket.h"
 
-// An IPv4 address built from "host" or "host:port" text. Name lookups are
+// An IPv4 address built from "host", "host:port", "[v6]" or "[v6]:port" text. Name lookups are
 // slow on purpose when they fail (ten tries 300 ms apart), so a server that
 // is only briefly unknown to the resolver is still found.
 class NetAddress {
@@ -24,6 +24,12 @@ class NetAddress {
     int32_t port() const { return port_; }
     // Address and port; the address is valid only while resolved() is true.
     platform::Ipv4Endpoint endpoint() const;
+
+    // Where the port of "host:port" or "[v6]:port" text begins, less one (the
+    // ':'); npos when the text names no port, as in a bare IPv6 address.
+    static size_t portSeparator(const std::string& text);
+    // The host of such text, an IPv6 address without its brackets.
+    static std::string hostOf(const std::string& text);
 
     // Exactly four decimal numbers up to 255 joined by '.', the first and the
     // last not 0; anything else is left to the name lookup.

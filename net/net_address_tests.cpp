@@ -33,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"EmptyPort", "example:", "example", 80, true},
                     AddressCase{"TextPort", "example:abc", "example", 80, true},
                     AddressCase{"NoPort", "example", "example", 80, false},
-                    AddressCase{"DigitsThenText", "h:81x", "h", 81, false}),
+                    AddressCase{"DigitsThenText", "h:81x", "h", 81, false},
+                    AddressCase{"Ipv6AndPort", "[::1]:8080", "::1", 8080, false},
+                    AddressCase{"Ipv6NoPort", "[fe80::1]", "fe80::1", 80, false},
+                    AddressCase{"BareIpv6", "2001:db8::7", "2001:db8::7", 80, false},
+                    AddressCase{"Ipv6EmptyPort", "[::1]:", "::1", 80, true}),
     RowName());
 
 struct QuadCase : NamedRow {

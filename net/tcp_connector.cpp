@@ -3,12 +3,45 @@
 #include <utility>
 
 #include "base/log.h"
+#include "net/address_race.h"
 #include "net/net_address.h"
 
 namespace {
 
 constexpr int32_t kReceiveBufferBytes = 65536;
 constexpr int32_t kSendBufferBytes = 32768;
+constexpr int32_t kAttemptDelayMs = 250;
+
+// Attempts on the system's sockets, set up for the connection they may become.
+class SocketAttempts final : public ConnectAttempts {
+  public:
+    platform::SocketHandle start(const platform::IpEndpoint& peer) override {
+        const platform::SocketHandle socket = platform::openTcpSocket(peer.family);
+        if (socket == platform::kNoSocket) {
+            return socket;
+        }
+        platform::setSocketOption(socket, platform::SocketOption::kNoDelay, 1);
+        platform::setSocketOption(socket, platform::SocketOption::kReceiveBuffer,
+                                  kReceiveBufferBytes);
+        platform::setSocketOption(socket, platform::SocketOption::kSendBuffer, kSendBufferBytes);
+        platform::setNonBlocking(socket, true);
+        // No error code is looked at: whether in progress or refused at once,
+        // the wait settles it.
+        platform::connectSocket(socket, peer);
+        return socket;
+    }
+
+    std::vector<platform::ConnectState> wait(const std::vector<platform::SocketHandle>& sockets,
+                                             int32_t timeoutMs) override {
+        return platform::waitConnects(sockets, timeoutMs);
+    }
+
+    int32_t failure(platform::SocketHandle socket) override {
+        return platform::pendingSocketError(socket);
+    }
+
+    void abandon(platform::SocketHandle socket) override { platform::closeSocket(socket); }
+};
 
 }  // namespace
 
@@ -18,74 +51,65 @@ TcpConnector::~TcpConnector() {
 
 bool TcpConnector::connect(int32_t timeoutMs) {
     failure_ = Failure::kNone;
-    platform::SocketHandle socket = platform::openTcpSocket();
-    if (socket == platform::kNoSocket) {
-        failure_ = Failure::kNoSocket;
-        logError(MAIN, "Failed to create socket when connect to fserver %s, reason %d",
-                 server.c_str(), platform::lastSocketError());
-        return false;
-    }
-    if (!adopt(socket)) {
+    close();
+    const std::vector<platform::IpEndpoint> peers = findPeers();
+    if (aborted()) {
         failure_ = Failure::kAborted;
         return false;
     }
-    platform::setSocketOption(socket, platform::SocketOption::kNoDelay, 1);
-    platform::setSocketOption(socket, platform::SocketOption::kReceiveBuffer, kReceiveBufferBytes);
-    platform::setSocketOption(socket, platform::SocketOption::kSendBuffer, kSendBufferBytes);
-
-    if (!findPeer(connection_->peer)) {
+    if (peers.empty()) {
         failure_ = Failure::kUnresolved;
-        return false;
-    }
-    if (timeoutMs < 0) {
-        if (!connection_->setBlocking(blockingAfterConnect)) {
-            failure_ = Failure::kNoSocket;
-            return false;
-        }
-    } else {
-        connection_->setBlocking(false);
-    }
-    return judgeConnect(platform::connectSocket(socket, connection_->peer), timeoutMs);
-}
-
-bool TcpConnector::findPeer(platform::Ipv4Endpoint& peer) const {
-    if (usePresetAddress) {
-        peer = presetAddress;
-        return true;
-    }
-    NetAddress address(defaultPort);
-    address.setAddress(server);
-    address.resolve();
-    if (!address.resolved()) {
         logError(MAIN, "addr err");
         return false;
     }
-    peer = address.endpoint();
-    return true;
+    return race(peers, timeoutMs);
 }
 
-// No error code is looked at: on a socket with a time-out any failing connect,
-// in progress or refused, is settled by the writability wait.
-bool TcpConnector::judgeConnect(bool connected, int32_t timeoutMs) {
-    if (!connected && !blockingAfterConnect) {
-        return true;
+std::vector<platform::IpEndpoint> TcpConnector::findPeers() const {
+    if (usePresetAddress) {
+        return {platform::toIpEndpoint(presetAddress)};
     }
-    if (timeoutMs < 0) {
-        if (!connected) {
-            int32_t reason = platform::lastSocketError();
+    NetAddress address(defaultPort);
+    address.setAddress(server);
+    std::vector<platform::IpEndpoint> peers =
+        lookUpHost(address.host(), resolver_, [this] { return aborted(); });
+    for (platform::IpEndpoint& peer : peers) {
+        peer.port = static_cast<uint16_t>(address.port());
+    }
+    return peers;
+}
+
+bool TcpConnector::race(const std::vector<platform::IpEndpoint>& peers, int32_t timeoutMs) {
+    SocketAttempts attempts;
+    const RaceResult result = raceConnects(raceOrder(peers), attempts, {kAttemptDelayMs, timeoutMs},
+                                           [this] { return aborted(); });
+    switch (result.outcome) {
+        case RaceResult::Outcome::kConnected:
+            break;
+        case RaceResult::Outcome::kNoSocket:
+            failure_ = Failure::kNoSocket;
+            logError(MAIN, "Failed to create socket when connect to fserver %s, reason %d",
+                     server.c_str(), platform::lastSocketError());
+            return false;
+        case RaceResult::Outcome::kFailed:
             failure_ = Failure::kRefused;
-            close();
-            logError(MAIN, "Failed to connect to server %s, reason %d", server.c_str(), reason);
-        }
-        return connected;
+            if (timeoutMs < 0) {
+                logError(MAIN, "Failed to connect to server %s, reason %d", server.c_str(),
+                         result.error);
+            }
+            return false;
+        case RaceResult::Outcome::kTimedOut:
+            failure_ = Failure::kTimedOut;
+            return false;
+        case RaceResult::Outcome::kStopped:
+            failure_ = Failure::kAborted;
+            return false;
     }
-    if (!connection_->waitWritable(timeoutMs)) {
-        // An error left on the socket means the peer answered: it refused.
-        failure_ = aborted()                              ? Failure::kAborted
-                   : connection_->waitWritableOrFailed(0) ? Failure::kRefused
-                                                          : Failure::kTimedOut;
+    if (!adopt(result.socket)) {
+        failure_ = Failure::kAborted;
         return false;
     }
+    connection_->peer = result.peer;
     return connection_->setBlocking(blockingAfterConnect);
 }
 

@@ -156,6 +156,13 @@ TEST_F(VHttpTest, RequestUrlSplitsHostAndPath) {
     EXPECT_EQ(server_->connectionCount(), 1);
 }
 
+TEST_F(VHttpTest, ReachesAnIpv6ServerByItsBracketedAddress) {
+    server_ = std::make_unique<ScriptedServer>(
+        std::vector<ServerScript>{ServerScript::reply(httpOk("v6"))}, Loopback::kIpv6);
+    EXPECT_EQ(text(http_.requestUrl("http://" + server_->hostPort() + "/f", 2000, 1, 0, -1)), "v6");
+    EXPECT_EQ(request(0), expectedRequest("GET /f HTTP/1.1", server_->hostPort()));
+}
+
 TEST_F(VHttpTest, NoAttemptsMakeNoConnection) {
     serve({ServerScript::reply(httpOk("x"))});
     EXPECT_FALSE(get(0));

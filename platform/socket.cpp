@@ -28,7 +28,35 @@ socket_calls::Readiness readiness(SocketHandle socket, socket_calls::Wait wait, 
     return socket_calls::waitFor(socket, wait, timeoutMs);
 }
 
+ConnectState connectStateOf(const socket_calls::Readiness& seen) {
+    if (seen.failed || seen.hungUp) {
+        return ConnectState::kFailed;
+    }
+    return seen.ready ? ConnectState::kConnected : ConnectState::kPending;
+}
+
 }  // namespace
+
+IpEndpoint toIpEndpoint(const Ipv4Endpoint& endpoint) {
+    IpEndpoint converted;
+    for (int byte = 0; byte < 4; ++byte) {
+        converted.address[byte] = static_cast<uint8_t>(endpoint.address >> (24 - 8 * byte));
+    }
+    converted.port = endpoint.port;
+    return converted;
+}
+
+SocketHandle openTcpSocket() {
+    return openTcpSocket(IpFamily::kV4);
+}
+
+bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
+    return connectSocket(socket, toIpEndpoint(peer));
+}
+
+bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
+    return bindSocket(socket, toIpEndpoint(local));
+}
 
 void closeSocket(SocketHandle socket) {
     if (socket != kNoSocket) {
@@ -49,7 +77,11 @@ void shutdownSending(SocketHandle socket) {
 }
 
 SocketHandle openTcpListener(const Ipv4Endpoint& local, int32_t backlog) {
-    SocketHandle socket = openTcpSocket();
+    return openTcpListener(toIpEndpoint(local), backlog);
+}
+
+SocketHandle openTcpListener(const IpEndpoint& local, int32_t backlog) {
+    SocketHandle socket = openTcpSocket(local.family);
     if (socket == kNoSocket) {
         return kNoSocket;
     }
@@ -80,6 +112,16 @@ bool waitSendReady(SocketHandle socket, int32_t timeoutMs) {
     return seen.ready || seen.failed;
 }
 
+std::vector<ConnectState> waitConnects(const std::vector<SocketHandle>& sockets,
+                                       int32_t timeoutMs) {
+    std::vector<ConnectState> states;
+    for (const auto& seen :
+         socket_calls::waitForAll(sockets, socket_calls::Wait::kWritable, timeoutMs)) {
+        states.push_back(connectStateOf(seen));
+    }
+    return states;
+}
+
 int32_t receive(SocketHandle socket, void* buffer, int32_t size) {
     return repeatWhileInterrupted([&] { return socket_calls::receiveOnce(socket, buffer, size); });
 }
@@ -91,6 +133,16 @@ int32_t sendBytes(SocketHandle socket, const void* data, int32_t size) {
 int32_t sendTo(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
     return repeatWhileInterrupted(
         [&] { return socket_calls::sendToOnce(socket, peer, data, size); });
+}
+
+std::optional<uint32_t> resolveIpv4(const std::string& host) {
+    for (const IpEndpoint& found : resolveAll(host)) {
+        if (found.family == IpFamily::kV4) {
+            return uint32_t{found.address[0]} << 24 | uint32_t{found.address[1]} << 16 |
+                   uint32_t{found.address[2]} << 8 | found.address[3];
+        }
+    }
+    return std::nullopt;
 }
 
 std::string ipv4Text(uint32_t address) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/socket.h"
 
@@ -18,6 +19,9 @@ struct Readiness {
 };
 enum class Wait { kReadable, kWritable };
 Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs);
+// One wait on every socket; all come back not ready when the time-out passes.
+std::vector<Readiness> waitForAll(const std::vector<SocketHandle>& sockets, Wait wait,
+                                  int32_t timeoutMs);
 
 // True when the last failed call was cut short by a signal and is worth
 // making again.

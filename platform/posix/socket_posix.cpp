@@ -11,23 +11,18 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/posix/socket_addresses.h"
 #include "platform/socket.h"
 #include "platform/socket_calls.h"
 
 namespace platform {
 
+using socket_addresses::toSockaddr;
+
 namespace {
 
 int fd(SocketHandle socket) {
     return static_cast<int>(socket);
-}
-
-sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
-    return address;
 }
 
 SocketHandle keepFromChildren(int socket) {
@@ -62,25 +57,39 @@ namespace socket_calls {
 
 // poll rather than select: select cannot watch a descriptor numbered
 // FD_SETSIZE or above, and a busy process may well hand out such numbers.
-Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
+std::vector<Readiness> waitForAll(const std::vector<SocketHandle>& sockets, Wait wait,
+                                  int32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    pollfd entry{fd(socket), static_cast<short>(wait == Wait::kReadable ? POLLIN : POLLOUT), 0};
+    const auto events = static_cast<short>(wait == Wait::kReadable ? POLLIN : POLLOUT);
+    std::vector<pollfd> entries;
+    for (SocketHandle socket : sockets) {
+        entries.push_back({fd(socket), events, 0});
+    }
+    std::vector<Readiness> seen(sockets.size());
     for (;;) {
         int waitMs = -1;
         if (timeoutMs >= 0) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        int ready = ::poll(&entry, 1, waitMs);
+        int ready = ::poll(entries.data(), entries.size(), waitMs);
         if (ready > 0) {
-            return {(entry.revents & entry.events) != 0, (entry.revents & POLLERR) != 0,
-                    (entry.revents & POLLHUP) != 0};
+            for (size_t index = 0; index < entries.size(); ++index) {
+                const short revents = entries[index].revents;
+                seen[index] = {(revents & events) != 0, (revents & POLLERR) != 0,
+                               (revents & POLLHUP) != 0};
+            }
+            return seen;
         }
         if (ready == 0 || errno != EINTR) {
-            return {};
+            return seen;
         }
     }
+}
+
+Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
+    return waitForAll({socket}, wait, timeoutMs).front();
 }
 
 bool interrupted() {
@@ -112,16 +121,16 @@ int32_t sendOnce(SocketHandle socket, const void* data, int32_t size) {
 }
 
 int32_t sendToOnce(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
-    sockaddr_in address = toSockaddr(peer);
+    sockaddr_storage address;
+    const socklen_t length = toSockaddr(toIpEndpoint(peer), address);
     return static_cast<int32_t>(::sendto(fd(socket), data, static_cast<size_t>(size), MSG_NOSIGNAL,
-                                         reinterpret_cast<const sockaddr*>(&address),
-                                         sizeof address));
+                                         reinterpret_cast<const sockaddr*>(&address), length));
 }
 
 }  // namespace socket_calls
 
-SocketHandle openTcpSocket() {
-    return keepFromChildren(::socket(AF_INET, SOCK_STREAM, 0));
+SocketHandle openTcpSocket(IpFamily family) {
+    return keepFromChildren(::socket(family == IpFamily::kV6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0));
 }
 
 SocketHandle openUdpSocket() {
@@ -143,14 +152,16 @@ bool setSocketOption(SocketHandle socket, SocketOption option, int32_t value) {
     return ::setsockopt(fd(socket), names.level, names.name, &optionValue, sizeof optionValue) == 0;
 }
 
-bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
-    sockaddr_in address = toSockaddr(peer);
-    return ::connect(fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool connectSocket(SocketHandle socket, const IpEndpoint& peer) {
+    sockaddr_storage address;
+    const socklen_t length = toSockaddr(peer, address);
+    return ::connect(fd(socket), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
-bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
-    sockaddr_in address = toSockaddr(local);
-    return ::bind(fd(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool bindSocket(SocketHandle socket, const IpEndpoint& local) {
+    sockaddr_storage address;
+    const socklen_t length = toSockaddr(local, address);
+    return ::bind(fd(socket), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
 std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
@@ -161,6 +172,17 @@ std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
         return std::nullopt;
     }
     return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+std::optional<uint16_t> localPort(SocketHandle socket) {
+    return socket_addresses::boundPort(fd(socket));
+}
+
+int32_t pendingSocketError(SocketHandle socket) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(fd(socket), SOL_SOCKET, SO_ERROR, &error, &length);
+    return error;
 }
 
 int32_t lastSocketError() {
@@ -175,17 +197,12 @@ std::string socketErrorText(int32_t error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-std::optional<uint32_t> resolveIpv4(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        return std::nullopt;
-    }
-    uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo(found);
-    return address;
+std::vector<IpEndpoint> resolveAll(const std::string& host) {
+    return socket_addresses::lookUp(host);
+}
+
+std::optional<IpEndpoint> parseIpv6(const std::string& text) {
+    return socket_addresses::ipv6FromText(text);
 }
 
 }  // namespace platform

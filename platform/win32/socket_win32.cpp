@@ -2,11 +2,14 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "platform/posix/socket_addresses.h"
 #include "platform/socket.h"
 #include "platform/socket_calls.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
+
+using socket_addresses::toSockaddr;
 
 namespace {
 
@@ -24,14 +27,6 @@ SOCKET raw(SocketHandle socket) {
     return static_cast<SOCKET>(socket);
 }
 
-sockaddr_in toSockaddr(const Ipv4Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
-    return address;
-}
-
 SocketHandle keepFromChildren(SOCKET socket) {
     if (socket == INVALID_SOCKET) {
         return kNoSocket;
@@ -40,11 +35,11 @@ SocketHandle keepFromChildren(SOCKET socket) {
     return static_cast<SocketHandle>(socket);
 }
 
-SocketHandle open(int type) {
+SocketHandle open(int family, int type) {
     if (!winsockReady()) {
         return kNoSocket;
     }
-    return keepFromChildren(::socket(AF_INET, type, 0));
+    return keepFromChildren(::socket(family, type, 0));
 }
 
 struct OptionName {
@@ -75,21 +70,30 @@ namespace socket_calls {
 // select rather than WSAPoll: older WSAPoll never reports a refused connect.
 // A Windows fd_set lists handles, so any handle value can be watched. A
 // failed connect shows in the exception set.
-Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
+std::vector<Readiness> waitForAll(const std::vector<SocketHandle>& sockets, Wait wait,
+                                  int32_t timeoutMs) {
     fd_set watched;
     fd_set failures;
     FD_ZERO(&watched);
     FD_ZERO(&failures);
-    FD_SET(raw(socket), &watched);
-    FD_SET(raw(socket), &failures);
+    for (SocketHandle socket : sockets) {
+        FD_SET(raw(socket), &watched);
+        FD_SET(raw(socket), &failures);
+    }
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     const bool forWriting = wait == Wait::kWritable;
     const int ready = ::select(0, forWriting ? nullptr : &watched, forWriting ? &watched : nullptr,
                                &failures, timeoutMs < 0 ? nullptr : &limit);
-    if (ready <= 0) {
-        return {};
+    std::vector<Readiness> seen(sockets.size());
+    for (size_t index = 0; ready > 0 && index < sockets.size(); ++index) {
+        seen[index] = {FD_ISSET(raw(sockets[index]), &watched) != 0,
+                       FD_ISSET(raw(sockets[index]), &failures) != 0, false};
     }
-    return {FD_ISSET(raw(socket), &watched) != 0, FD_ISSET(raw(socket), &failures) != 0, false};
+    return seen;
+}
+
+Readiness waitFor(SocketHandle socket, Wait wait, int32_t timeoutMs) {
+    return waitForAll({socket}, wait, timeoutMs).front();
 }
 
 // Winsock calls are not cut short by signals.
@@ -122,19 +126,20 @@ int32_t sendOnce(SocketHandle socket, const void* data, int32_t size) {
 }
 
 int32_t sendToOnce(SocketHandle socket, const Ipv4Endpoint& peer, const void* data, int32_t size) {
-    sockaddr_in address = toSockaddr(peer);
+    sockaddr_storage address;
+    const int length = toSockaddr(toIpEndpoint(peer), address);
     return ::sendto(raw(socket), static_cast<const char*>(data), size, 0,
-                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                    reinterpret_cast<const sockaddr*>(&address), length);
 }
 
 }  // namespace socket_calls
 
-SocketHandle openTcpSocket() {
-    return open(SOCK_STREAM);
+SocketHandle openTcpSocket(IpFamily family) {
+    return open(family == IpFamily::kV6 ? AF_INET6 : AF_INET, SOCK_STREAM);
 }
 
 SocketHandle openUdpSocket() {
-    return open(SOCK_DGRAM);
+    return open(AF_INET, SOCK_DGRAM);
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {
@@ -149,14 +154,16 @@ bool setSocketOption(SocketHandle socket, SocketOption option, int32_t value) {
                         reinterpret_cast<const char*>(&optionValue), sizeof optionValue) == 0;
 }
 
-bool connectSocket(SocketHandle socket, const Ipv4Endpoint& peer) {
-    sockaddr_in address = toSockaddr(peer);
-    return ::connect(raw(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool connectSocket(SocketHandle socket, const IpEndpoint& peer) {
+    sockaddr_storage address;
+    const int length = toSockaddr(peer, address);
+    return ::connect(raw(socket), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
-bool bindSocket(SocketHandle socket, const Ipv4Endpoint& local) {
-    sockaddr_in address = toSockaddr(local);
-    return ::bind(raw(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool bindSocket(SocketHandle socket, const IpEndpoint& local) {
+    sockaddr_storage address;
+    const int length = toSockaddr(local, address);
+    return ::bind(raw(socket), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
 std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
@@ -167,6 +174,17 @@ std::optional<Ipv4Endpoint> localEndpoint(SocketHandle socket) {
         return std::nullopt;
     }
     return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+std::optional<uint16_t> localPort(SocketHandle socket) {
+    return socket_addresses::boundPort(raw(socket));
+}
+
+int32_t pendingSocketError(SocketHandle socket) {
+    int error = 0;
+    int length = sizeof error;
+    ::getsockopt(raw(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+    return error;
 }
 
 int32_t lastSocketError() {
@@ -191,21 +209,18 @@ std::string socketErrorText(int32_t error) {
     return message;
 }
 
-std::optional<uint32_t> resolveIpv4(const std::string& host) {
+std::vector<IpEndpoint> resolveAll(const std::string& host) {
+    if (!winsockReady()) {
+        return {};
+    }
+    return socket_addresses::lookUp(host);
+}
+
+std::optional<IpEndpoint> parseIpv6(const std::string& text) {
     if (!winsockReady()) {
         return std::nullopt;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        return std::nullopt;
-    }
-    const uint32_t address =
-        ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo(found);
-    return address;
+    return socket_addresses::ipv6FromText(text);
 }
 
 }  // namespace platform

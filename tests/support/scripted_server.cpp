@@ -200,12 +200,16 @@ class ScriptedServer::Session {
     size_t consumed_ = 0;  // received bytes that earlier readRequest steps took
 };
 
-ScriptedServer::ScriptedServer(std::vector<ServerScript> scripts) : scripts_(std::move(scripts)) {
-    listener_ = platform::openTcpListener({kLoopback, 0}, 16);
+ScriptedServer::ScriptedServer(std::vector<ServerScript> scripts, Loopback where)
+    : scripts_(std::move(scripts)), where_(where) {
+    listener_ =
+        platform::openTcpListener(where == Loopback::kIpv6 ? *platform::parseIpv6("::1")
+                                                           : platform::toIpEndpoint({kLoopback, 0}),
+                                  16);
     // A client that gives up between the wait and the accept must not block it.
     platform::setNonBlocking(listener_, true);
-    if (auto local = platform::localEndpoint(listener_)) {
-        port_ = local->port;
+    if (auto local = platform::localPort(listener_)) {
+        port_ = *local;
     }
     acceptor_ = std::thread([this] { acceptConnections(); });
 }
@@ -277,7 +281,7 @@ bool ScriptedServer::sleepUnlessStopping(int32_t ms) const {
 }
 
 std::string ScriptedServer::hostPort() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return (where_ == Loopback::kIpv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 std::string ScriptedServer::url(const std::string& path) const {

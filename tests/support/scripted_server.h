@@ -44,22 +44,25 @@ class ServerScript {
     std::vector<Step> steps_;
 };
 
-// A fake peer on 127.0.0.1 (a free port) for every network test: connection
+// Where a ScriptedServer listens.
+enum class Loopback { kIpv4, kIpv6 };
+
+// A fake peer on 127.0.0.1 or ::1 (a free port) for every network test: connection
 // i plays scripts[i], later connections replay the last script, and with no
 // scripts at all every connection is closed at once. It records the bytes
 // each connection received. Each connection runs on its own thread; the
 // destructor ends them all promptly, held connections included.
 class ScriptedServer {
   public:
-    explicit ScriptedServer(std::vector<ServerScript> scripts);
+    explicit ScriptedServer(std::vector<ServerScript> scripts, Loopback where = Loopback::kIpv4);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     uint16_t port() const { return port_; }
-    // "127.0.0.1:<port>"
+    // "127.0.0.1:<port>" or "[::1]:<port>"
     std::string hostPort() const;
-    // "http://127.0.0.1:<port>" followed by path.
+    // "http://" and hostPort() followed by path.
     std::string url(const std::string& path) const;
 
     int connectionCount() const;
@@ -84,6 +87,7 @@ class ScriptedServer {
     std::vector<ServerScript> scripts_;
     platform::SocketHandle listener_ = platform::kNoSocket;
     uint16_t port_ = 0;
+    Loopback where_;
     std::atomic<bool> stopping_{false};
 
     mutable std::mutex mutex_;
