@@ -30,6 +30,7 @@ struct SystemLog {
     std::vector<std::string> chooserTitles;
     std::string fieldText;
     bool fieldShown = false;
+    std::vector<bool> autoRunSettings;
 };
 
 class FakeField : public platform::TextFieldWindow {
@@ -39,6 +40,17 @@ class FakeField : public platform::TextFieldWindow {
     void moveTo(int, int) override {}
     void show() override { log_.fieldShown = true; }
     void hide() override { log_.fieldShown = false; }
+
+  private:
+    SystemLog& log_;
+};
+
+class AutoRunRecorder : public ExitPrompt {
+  public:
+    explicit AutoRunRecorder(SystemLog& log) : log_(log) {}
+    void show() override {}
+    bool trayShown() const override { return true; }
+    void setAutoRun(bool on) override { log_.autoRunSettings.push_back(on); }
 
   private:
     SystemLog& log_;
@@ -76,7 +88,9 @@ class DownloadParts : public MainWindowParts {
             window,
             {widgets_, [this](const std::string&) { return log_.freeBytes; }, defaultFolder_});
     }
-    std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg&) override { return nullptr; }
+    std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg&) override {
+        return std::make_unique<AutoRunRecorder>(log_);
+    }
     std::unique_ptr<SettingsDialog> createSettingsDialog(CVelaLauncherDlg&) override {
         return nullptr;
     }
@@ -334,6 +348,7 @@ TEST_F(DownloadTest, CompletionStartsTheInstallerOnceAndMinimises) {
     EXPECT_EQ(system.installersStarted,
               std::vector<std::string>{home.path() + "/Games/velaorbis/vela/"});
     EXPECT_TRUE(desktop.window->minimized);
+    EXPECT_EQ(system.autoRunSettings, std::vector<bool>{false});
     EXPECT_EQ(desktop.timers.count(TIMER_SPEED_EVENT), 0u);
     desktop.fire(TIMER_FINAL_SPEED_EVENT);
     EXPECT_EQ(events.back(), "completeRes_SpdLessThan100k");
@@ -356,6 +371,7 @@ TEST_F(DownloadTest, StartGameRunsTheInstalledGameElseTheInstallerThenEnds) {
     EXPECT_EQ(system.gamesStarted,
               std::vector<std::string>{"/games/velaorbis/launcher/Ashen_Vigil.exe"});
     EXPECT_EQ(system.installersStarted, std::vector<std::string>{"/games/velaorbis/vela/"});
+    EXPECT_TRUE(system.autoRunSettings.empty()) << "auto-run stays as the person set it";
     EXPECT_EQ(events, std::vector<std::string>{"completeRes_ESC"});
     EXPECT_TRUE(desktop.window->destroyed);
 }
