@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/update_messages.h"
+#include "launcher/download/server_version.h"
 #include "launcher/stats/statistics_timers.h"
 #include "launcher/testing/fake_skin_desktop.h"
 #include "launcher/testing/memory_settings.h"
@@ -126,13 +127,15 @@ class DownloadTest : public ::testing::Test {
   protected:
     DownloadTest() : edition(deployment, settings) {}
 
-    void start() {
+    void start() { start(server); }
+
+    void start(const ScriptedServer& versionServer) {
         window = std::make_unique<CVelaLauncherDlg>(
             MainWindowContext{desktop, edition, images,
                               [this](const std::string& id, const std::string& value) {
                                   events.push_back(id + (value.empty() ? "" : "=" + value));
                               },
-                              server.hostPort()},
+                              versionServer.hostPort()},
             parts);
         ASSERT_TRUE(window->create());
         events.clear();
@@ -222,6 +225,33 @@ TEST_F(DownloadTest, BrowsingChangesTheFolderAndItsFreeSpaceOnce) {
     click(kBrowseButton);
     EXPECT_EQ(window->installDir, home.path() + "/other/velaorbis/vela/");
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(DownloadTest, AFolderPastThePathLimitIsRefusedInTheBox) {
+    start();
+    system.chosenFolder = home.path() + "/" + std::string(33000, 'd');
+    click(kBrowseButton);
+    EXPECT_EQ(messages(), std::vector<std::string>{"提示: 安装目录路径过长，请选择较短的目录！"});
+    EXPECT_EQ(window->installDir, home.path() + "/Games/velaorbis/vela/");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(DownloadTest, ALongChineseFolderIsFoundInstalledAfterARestart) {
+    // 120 characters, 360 bytes, in folders short enough for the file system.
+    const std::string forty =
+        "岚烬之灯长夜守望者的归途岚烬之灯长夜守望者的归途岚烬之灯长夜守望者的归途岚烬之灯";
+    system.chosenFolder = home.path() + "/" + forty + "/" + forty + "/" + forty;
+    start();
+    click(kBrowseButton);
+    startDownload();
+    home.write(window->installDir.substr(home.path().size() + 1) + kFullClientManifest, "record");
+    engineSays(kUpdateDone, 0);
+    window.reset();
+
+    ScriptedServer restartServer{{ServerScript::reply(httpOk(kConfig))}};
+    start(restartServer);
+    EXPECT_EQ(window->uiState(), kStateComplete);
+    EXPECT_EQ(window->installDir, *system.chosenFolder + "/velaorbis/vela/");
 }
 
 struct RefusalRow {
