@@ -30,4 +30,12 @@ enum class StartMode { kNewConsole, kHidden };
 // when it could not be started.
 bool startDetached(const std::vector<std::string>& arguments, StartMode mode);
 
+// Starts program as startDetached does, with parameters, what follows the
+// program's name on a command line, handed over as written. Windows gives a
+// program one command line: the program's quoted path, a blank and the
+// parameters unchanged, so ID=1,Key="a b" keeps its quotes. Elsewhere the
+// parameters are split into arguments as a Windows runtime splits them.
+bool startDetachedWithParameters(const std::string& program, const std::string& parameters,
+                                 StartMode mode);
+
 }  // namespace platform

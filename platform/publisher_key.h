@@ -10,4 +10,10 @@ namespace platform {
 // program refuse a wrong key before it fetches anything.
 std::string publisherKeyProblem(const std::string& path);
 
+// Said at start by a program whose settings name no publisher key: it still
+// updates, but no delivered program passes its check, the client included.
+inline constexpr char kNoPublisherKeyText[] = "未配置发布者公钥，无法启动游戏，请联系客服";
+inline constexpr char kNoPublisherKeyLogLine[] =
+    "No publisher_key in settings.ini: the game client will not be started";
+
 }  // namespace platform

@@ -22,8 +22,12 @@ SignedStart startSignedProgram(const std::string& commandLine, const std::string
     if (accept && !accept(program)) {
         return {SignedStart::Outcome::kNotAccepted, program};
     }
-    return {startDetached(arguments, StartMode::kNewConsole) ? SignedStart::Outcome::kStarted
-                                                             : SignedStart::Outcome::kCannotStart,
+    // The parameters are passed as the command line has them: a Windows
+    // program splits its command line itself, in ways quoting cannot foresee.
+    return {startDetachedWithParameters(program, parametersAfterProgram(commandLine),
+                                        StartMode::kNewConsole)
+                ? SignedStart::Outcome::kStarted
+                : SignedStart::Outcome::kCannotStart,
             program};
 }
 

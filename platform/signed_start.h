@@ -16,10 +16,11 @@ struct SignedStart {
     std::string program;
 };
 
-// Starts the program commandLine names with the rest as its arguments, in a
-// new console (process.h), only when its file carries publisherKeyPath's
-// signature for role (code_signature.h) and accept, when given, takes the
-// resolved file. Nothing waits for it.
+// Starts the program commandLine names with the rest of the line as its
+// parameters, handed over as written (startDetachedWithParameters), in a new
+// console, only when its file carries publisherKeyPath's signature for role
+// (code_signature.h) and accept, when given, takes the resolved file.
+// Nothing waits for it.
 SignedStart startSignedProgram(const std::string& commandLine, const std::string& role,
                                const std::string& publisherKeyPath,
                                const std::function<bool(const std::string& program)>& accept = {});

@@ -4,6 +4,7 @@
 #include "base/parameter_mask.h"
 #include "engine/channel_signature.h"
 #include "platform/code_signature.h"
+#include "platform/publisher_key.h"
 #include "platform/terminal.h"
 #include "updater/client_start.h"
 #include "updater/self_replace.h"
@@ -64,6 +65,13 @@ bool UpdaterWindow::create() {
 }
 
 void UpdaterWindow::startUpdate() {
+    // The update itself needs no key; said now rather than by a client that
+    // silently does not start once it is done.
+    if (context_.settings.publisherKey.empty()) {
+        logError(MAIN, "%s", platform::kNoPublisherKeyLogLine);
+        desktop_.showMessageBox(kFailureCaption, platform::kNoPublisherKeyText,
+                                platform::MessageIcon::kError);
+    }
     configWorker_.start({context_.settings.contentServerHost, context_.updaterFolder, this,
                          [this](ConfigWorker::Outcome outcome) {
                              desktop_.loop().post([this, outcome] { onConfigEnded(outcome); });

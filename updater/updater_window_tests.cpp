@@ -14,6 +14,8 @@
 namespace {
 
 const char kNews[] = "https://news.example/news/06292021/235646825.shtml";
+// Only named: these runs start no client.
+const char kPublisherKey[] = "publisher.pub.pem";
 
 // A desktop that records what the window asks of it; its loop is the
 // headless one.
@@ -75,9 +77,11 @@ class UpdaterWindowTest : public ::testing::Test {
     void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
 
     std::unique_ptr<UpdaterWindow> make(UpdaterWindow::Road road, const std::string& host = "",
-                                        const std::string& startParam = "") {
+                                        const std::string& startParam = "",
+                                        const std::string& publisherKey = kPublisherKey) {
         UpdaterContext context{folder_.path() + "/", startParam, {}};
         context.settings.contentServerHost = host;
+        context.settings.publisherKey = publisherKey;
         context.settings.newsPageUrl = kNews;
         auto window = std::make_unique<UpdaterWindow>(
             *desktop_, road, context, platform::acquireSingleInstance(kInstanceMutexName),
@@ -213,6 +217,29 @@ TEST_F(UpdaterWindowTest, WithoutAScreenARunThatCannotStartSaysSoAndFails) {
         EXPECT_EQ(desktop_->loop().run(), 1);
         EXPECT_NE(terminal_.find(c.said), std::string::npos) << terminal_;
         EXPECT_NE(terminal_.find(server.hostPort() + kChannelConfigPath), std::string::npos);
+    }
+}
+
+TEST_F(UpdaterWindowTest, WithoutAPublisherKeyTheRunSaysSoAtStartAndGoesOn) {
+    for (const std::string key : {"", kPublisherKey}) {
+        LogCapture log;
+        desktop_->boxes.clear();
+        ScriptedServer server({ServerScript::reply(httpStatus(404, "Not Found"))});
+        auto window = make(UpdaterWindow::Road::kSplash, server.hostPort(), "", key);
+        window->startUpdate();
+        const int said = key.empty() ? 1 : 0;
+        EXPECT_EQ(desktop_->boxes, std::vector<std::string>(
+                                       said, "错误: 未配置发布者公钥，无法启动游戏，请联系客服"))
+            << key;
+        EXPECT_EQ(
+            log.count("No publisher_key in settings.ini: the game client will not be started"),
+            said)
+            << key;
+        EXPECT_TRUE(server.waitForConnections(1, 5000)) << "the update goes on";
+        for (int i = 0; i < 500 && log.count("Get config file err") == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(runPosted(), 99);
     }
 }
 

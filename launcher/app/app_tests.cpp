@@ -5,6 +5,7 @@
 #include "launcher/app/launcher_command_line.h"
 #include "launcher/app/string_table.h"
 #include "launcher/testing/memory_settings.h"
+#include "platform/path_limit.h"
 
 namespace {
 
@@ -64,11 +65,19 @@ TEST(Editions, StoresTheInstallFolderAndTheDownloadStateUnderItsNames) {
     EXPECT_EQ(official.installedClientPath(), "");
 }
 
-TEST(Editions, ReadsAtMost255BytesOfTheInstallFolder) {
+TEST(Editions, ReadsTheInstallFolderWholeUpToThePathLimitAndNeverHalfACharacter) {
     MemorySettings settings;
-    settings.texts["resdir_orbis"] = std::string(300, 'd');
     CVelaOrbis orbis(hosts(), settings);
-    EXPECT_EQ(orbis.loadInstallDir().size(), 255u);
+    std::string longFolder = "/games/";
+    while (longFolder.size() < 1000) {
+        longFolder += "岚烬游戏/";
+    }
+    settings.texts["resdir_orbis"] = longFolder;
+    EXPECT_TRUE(orbis.loadInstallDir() == longFolder);
+
+    const std::string upToTheLimit(platform::pathLimitBytes() - 1, 'd');
+    settings.texts["resdir_orbis"] = upToTheLimit + "岚烬";
+    EXPECT_TRUE(orbis.loadInstallDir() == upToTheLimit);
 }
 
 TEST(Editions, DownloadIsCompleteOnlyForAStoredOne) {

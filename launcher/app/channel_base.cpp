@@ -7,8 +7,37 @@
 #include "base/parameter_mask.h"
 #include "base/paths.h"
 #include "platform/files.h"
+#include "platform/path_limit.h"
 
 CChannelBase* theEdition = nullptr;
+
+namespace {
+
+size_t utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    return lead >= 0xC0 ? 2 : 1;
+}
+
+// A text cut inside a character loses that character's first bytes as well:
+// a folder name must not end in half of one.
+std::string withoutSplitCharacter(std::string text) {
+    size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start > 0 &&
+        start - 1 + utf8SequenceLength(static_cast<unsigned char>(text[start - 1])) > text.size()) {
+        text.resize(start - 1);
+    }
+    return text;
+}
+
+}  // namespace
 
 CChannelBase::CChannelBase(const DeploymentSettings& deployment, platform::SettingsStore& settings)
     : loginUrl("https://" + deployment.officialSiteHost + "/gamer/2024/index.shtml"),
@@ -64,7 +93,8 @@ std::string CChannelBase::installedClientPath() {
 }
 
 std::string CChannelBase::readStoredText(const std::string& name) {
-    return settings_.readText(name, kStoredTextMaxBytes).value_or("");
+    // The install folder is kept whole: a cut one names another folder.
+    return withoutSplitCharacter(settings_.readText(name, platform::pathLimitBytes()).value_or(""));
 }
 
 CVelaOrbis::CVelaOrbis(const DeploymentSettings& deployment, platform::SettingsStore& settings)

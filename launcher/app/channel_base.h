@@ -10,8 +10,6 @@
 
 // The launcher's own values live under this key of the user's settings.
 constexpr char kLauncherSettingsKey[] = "Software\\Morrow Works\\Lantern Of Ash\\";
-// Stored texts are read up to this many bytes.
-constexpr size_t kStoredTextMaxBytes = 255;
 
 // The edition profile: what makes one build of the launcher differ from
 // another (its pages, stored value names, title, client sub-folder). The

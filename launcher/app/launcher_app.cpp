@@ -18,6 +18,7 @@
 #include "platform/autostart.h"
 #include "platform/files.h"
 #include "platform/instance_raise.h"
+#include "platform/publisher_key.h"
 #include "platform/single_instance.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr char kLauncherVersion[] = "1.1.1";
 // How long a second start waits for the first one's answer, and the first
 // one for its own loop.
 constexpr int32_t kRaiseTimeoutMs = 2000;
+constexpr char kNoticeCaption[] = "提示";
 
 void startLauncherLogging() {
     startLogging(std::nullopt);
@@ -87,6 +89,12 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
         platform::acquireSingleInstance(edition.instanceName);
     if (!instance && platform::askRunningInstanceToRaise(edition.instanceName, kRaiseTimeoutMs)) {
         return 0;
+    }
+    // Said now rather than by a start game that silently does nothing.
+    if (deployment.publisherKey.empty()) {
+        logError(MAIN, "%s", platform::kNoPublisherKeyLogLine);
+        desktop.showMessageBox(kNoticeCaption, platform::kNoPublisherKeyText,
+                               platform::MessageIcon::kError);
     }
     log(MAIN, INFO, "LAUNCHER_VERSION %s", kLauncherVersion);
     log(MAIN, INFO, "LAUNCHER type:%s", edition.instanceName.c_str());

@@ -126,10 +126,6 @@ void CDownloadController::startGame() {
     log(MAIN, INFO, "===dtParam:%s", command.c_str());
     if (command.empty() || !services_.startGame(command)) {
         services_.startInstaller(edition.loadInstallDir());
-    // Auto-run only matters while a download can still be resumed.
-    if (ExitPrompt* prompt = window_.exitPrompt()) {
-        prompt->setAutoRun(false);
-    }
     }
     window_.exit();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/update_messages.h"
+#include "launcher/download/server_version.h"
 #include "launcher/stats/statistics_timers.h"
 #include "launcher/testing/fake_skin_desktop.h"
 #include "launcher/testing/memory_settings.h"
@@ -30,6 +31,7 @@ struct SystemLog {
     std::vector<std::string> chooserTitles;
     std::string fieldText;
     bool fieldShown = false;
+    std::vector<bool> autoRunSettings;
 };
 
 class FakeField : public platform::TextFieldWindow {
@@ -39,6 +41,17 @@ class FakeField : public platform::TextFieldWindow {
     void moveTo(int, int) override {}
     void show() override { log_.fieldShown = true; }
     void hide() override { log_.fieldShown = false; }
+
+  private:
+    SystemLog& log_;
+};
+
+class AutoRunRecorder : public ExitPrompt {
+  public:
+    explicit AutoRunRecorder(SystemLog& log) : log_(log) {}
+    void show() override {}
+    bool trayShown() const override { return true; }
+    void setAutoRun(bool on) override { log_.autoRunSettings.push_back(on); }
 
   private:
     SystemLog& log_;
@@ -76,7 +89,9 @@ class DownloadParts : public MainWindowParts {
             window,
             {widgets_, [this](const std::string&) { return log_.freeBytes; }, defaultFolder_});
     }
-    std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg&) override { return nullptr; }
+    std::unique_ptr<ExitPrompt> createExitPrompt(CVelaLauncherDlg&) override {
+        return std::make_unique<AutoRunRecorder>(log_);
+    }
     std::unique_ptr<SettingsDialog> createSettingsDialog(CVelaLauncherDlg&) override {
         return nullptr;
     }
@@ -112,13 +127,15 @@ class DownloadTest : public ::testing::Test {
   protected:
     DownloadTest() : edition(deployment, settings) {}
 
-    void start() {
+    void start() { start(server); }
+
+    void start(const ScriptedServer& versionServer) {
         window = std::make_unique<CVelaLauncherDlg>(
             MainWindowContext{desktop, edition, images,
                               [this](const std::string& id, const std::string& value) {
                                   events.push_back(id + (value.empty() ? "" : "=" + value));
                               },
-                              server.hostPort()},
+                              versionServer.hostPort()},
             parts);
         ASSERT_TRUE(window->create());
         events.clear();
@@ -208,6 +225,33 @@ TEST_F(DownloadTest, BrowsingChangesTheFolderAndItsFreeSpaceOnce) {
     click(kBrowseButton);
     EXPECT_EQ(window->installDir, home.path() + "/other/velaorbis/vela/");
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(DownloadTest, AFolderPastThePathLimitIsRefusedInTheBox) {
+    start();
+    system.chosenFolder = home.path() + "/" + std::string(33000, 'd');
+    click(kBrowseButton);
+    EXPECT_EQ(messages(), std::vector<std::string>{"提示: 安装目录路径过长，请选择较短的目录！"});
+    EXPECT_EQ(window->installDir, home.path() + "/Games/velaorbis/vela/");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(DownloadTest, ALongChineseFolderIsFoundInstalledAfterARestart) {
+    // 120 characters, 360 bytes, in folders short enough for the file system.
+    const std::string forty =
+        "岚烬之灯长夜守望者的归途岚烬之灯长夜守望者的归途岚烬之灯长夜守望者的归途岚烬之灯";
+    system.chosenFolder = home.path() + "/" + forty + "/" + forty + "/" + forty;
+    start();
+    click(kBrowseButton);
+    startDownload();
+    home.write(window->installDir.substr(home.path().size() + 1) + kFullClientManifest, "record");
+    engineSays(kUpdateDone, 0);
+    window.reset();
+
+    ScriptedServer restartServer{{ServerScript::reply(httpOk(kConfig))}};
+    start(restartServer);
+    EXPECT_EQ(window->uiState(), kStateComplete);
+    EXPECT_EQ(window->installDir, *system.chosenFolder + "/velaorbis/vela/");
 }
 
 struct RefusalRow {
@@ -334,6 +378,7 @@ TEST_F(DownloadTest, CompletionStartsTheInstallerOnceAndMinimises) {
     EXPECT_EQ(system.installersStarted,
               std::vector<std::string>{home.path() + "/Games/velaorbis/vela/"});
     EXPECT_TRUE(desktop.window->minimized);
+    EXPECT_EQ(system.autoRunSettings, std::vector<bool>{false});
     EXPECT_EQ(desktop.timers.count(TIMER_SPEED_EVENT), 0u);
     desktop.fire(TIMER_FINAL_SPEED_EVENT);
     EXPECT_EQ(events.back(), "completeRes_SpdLessThan100k");
@@ -356,6 +401,7 @@ TEST_F(DownloadTest, StartGameRunsTheInstalledGameElseTheInstallerThenEnds) {
     EXPECT_EQ(system.gamesStarted,
               std::vector<std::string>{"/games/velaorbis/launcher/Ashen_Vigil.exe"});
     EXPECT_EQ(system.installersStarted, std::vector<std::string>{"/games/velaorbis/vela/"});
+    EXPECT_TRUE(system.autoRunSettings.empty()) << "auto-run stays as the person set it";
     EXPECT_EQ(events, std::vector<std::string>{"completeRes_ESC"});
     EXPECT_TRUE(desktop.window->destroyed);
 }

@@ -4,10 +4,13 @@
 #include "launcher/ui/install_folder.h"
 #include "launcher/ui/main_window_layout.h"
 #include "platform/files.h"
+#include "platform/path_limit.h"
 
 namespace {
 
 constexpr uint32_t kStringChooserTitle = 141;
+constexpr char kCaption[] = "提示";
+constexpr char kFolderTooLongText[] = "安装目录路径过长，请选择较短的目录！";
 constexpr int32_t kFreeSpaceLabel = 177;
 constexpr int32_t kFreeSpaceText = 178;
 constexpr int kTextLeftMargin = 10;
@@ -67,6 +70,13 @@ void CInstallPathDlg::browse() {
     const std::optional<std::string> picked =
         context_.widgets.chooseFolder(launcherString(kStringChooserTitle));
     if (!picked) {
+        return;
+    }
+    // The stored folder is read back only as long as the system's paths.
+    if (!platform::fitsPathLimit(
+            installFolderFor(*picked, window_.context().edition.clientSubfolder))) {
+        window_.context().desktop.showMessageBox(kCaption, kFolderTooLongText,
+                                                 platform::MessageIcon::kNone);
         return;
     }
     setInstallFolder(*picked);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/command_line.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -86,6 +87,15 @@ bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
     }
     pid_t child = 0;
     return spawn(arguments, mode == StartMode::kHidden ? streams.get() : nullptr, child) == 0;
+}
+
+// A stand-in first token, so that the first parameter follows the rules of
+// arguments rather than those of a program's name.
+bool startDetachedWithParameters(const std::string& program, const std::string& parameters,
+                                 StartMode mode) {
+    std::vector<std::string> arguments = splitCommandLine("_ " + parameters);
+    arguments[0] = program;
+    return startDetached(arguments, mode);
 }
 
 }  // namespace platform

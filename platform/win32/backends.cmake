@@ -27,6 +27,7 @@ add_library(vela_platform STATIC
   win32/mapped_file_win32.cpp
   win32/own_command_line_win32.cpp
   win32/owner_only_file_win32.cpp
+  win32/path_limit_win32.cpp
   win32/process_win32.cpp
   win32/replace_file_win32.cpp
   win32/single_instance_win32.cpp

@@ -7,12 +7,18 @@ namespace platform::win32 {
 
 Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOW& startup,
                bool inheritHandles) {
-    Started started;
     if (arguments.empty()) {
-        started.error = ERROR_INVALID_PARAMETER;
-        return started;
+        Started refused;
+        refused.error = ERROR_INVALID_PARAMETER;
+        return refused;
     }
-    std::wstring commandLine = widen(joinCommandLine(arguments));
+    return create(joinCommandLine(arguments), flags, startup, inheritHandles);
+}
+
+Started create(const std::string& narrowCommandLine, DWORD flags, STARTUPINFOW& startup,
+               bool inheritHandles) {
+    Started started;
+    std::wstring commandLine = widen(narrowCommandLine);
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, flags,
                           nullptr, nullptr, &startup, &info)) {

@@ -20,8 +20,11 @@ struct Started {
     DWORD error = 0;
 };
 
-// CreateProcessA on the quoted command line of arguments.
+// CreateProcessW on the quoted command line of arguments.
 Started create(const std::vector<std::string>& arguments, DWORD flags, STARTUPINFOW& startup,
+               bool inheritHandles);
+// CreateProcessW on commandLine as it is.
+Started create(const std::string& commandLine, DWORD flags, STARTUPINFOW& startup,
                bool inheritHandles);
 
 // The NUL device, opened so that a child can inherit it.

@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "platform/win32/child_process.h"
+#include "platform/win32/command_line_quoting.h"
 
 namespace platform {
 
@@ -20,10 +21,12 @@ ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
     return outcome;
 }
 
+namespace {
+
 // A game client gets a console of its own, shown normally; a hidden start
 // (the updater's replacement script) runs at idle priority behind a hidden
 // console window. Nothing is inherited and nothing waits.
-bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
+bool startDetachedCommandLine(const std::string& commandLine, StartMode mode) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -34,7 +37,22 @@ bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
     } else {
         startup.wShowWindow = SW_SHOWNORMAL;
     }
-    return win32::create(arguments, flags, startup, false).process != nullptr;
+    return win32::create(commandLine, flags, startup, false).process != nullptr;
+}
+
+}  // namespace
+
+bool startDetached(const std::vector<std::string>& arguments, StartMode mode) {
+    return !arguments.empty() && startDetachedCommandLine(win32::joinCommandLine(arguments), mode);
+}
+
+bool startDetachedWithParameters(const std::string& program, const std::string& parameters,
+                                 StartMode mode) {
+    std::string commandLine = win32::joinCommandLine({program});
+    if (!parameters.empty()) {
+        commandLine += " " + parameters;
+    }
+    return startDetachedCommandLine(commandLine, mode);
 }
 
 }  // namespace platform
