@@ -84,7 +84,9 @@ class WineLauncher : public LauncherOnScreen {
         std::vector<std::string> command = {
             "/usr/bin/env", "VELA_CONTENT_SERVER_HOST=" + server_.hostPort(),
             "VELA_ANALYTICS_ENDPOINT=http://127.0.0.1:" +
-                std::to_string(ScriptedServer::closedPort()) + "/event"};
+                std::to_string(ScriptedServer::closedPort()) + "/event",
+            // Without a key the launcher opens with a box that says so.
+            "VELA_PUBLISHER_KEY=" + windowsPath(home_.file("keys/public.pem"))};
         command.insert(command.end(), env.begin(), env.end());
         command.push_back(VELA_WINE_RUNNER);
         command.push_back(programFile(VELA_LAUNCHER_BINARY));

@@ -45,6 +45,9 @@ std::vector<std::string> LauncherOnScreen::launcherCommand(
         // GTK's own allocations outlive the process by design.
         "ASAN_OPTIONS=detect_leaks=0", "XDG_CONFIG_HOME=" + home_.file("config"),
         "XDG_RUNTIME_DIR=" + home_.path(), "VELA_CONTENT_SERVER_HOST=" + server_.hostPort(),
+        // Without a key the launcher opens with a box that says so; tests
+        // that start something signed name a real one after this.
+        "VELA_PUBLISHER_KEY=" + home_.file("keys/public.pem"),
         "VELA_ANALYTICS_ENDPOINT=http://127.0.0.1:" + std::to_string(ScriptedServer::closedPort()) +
             "/event"};
     command.insert(command.end(), env.begin(), env.end());
