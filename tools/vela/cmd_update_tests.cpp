@@ -270,12 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "vela update: option --parallel must lie between 1 and 64\n"
                    "see 'vela help update'\n"},
-        FailureRow{"MissingCaFile",
-                   Server::kRefusing,
-                   {"update", "--root", "{root}", "--server", "{server}/v1", "--ca-file",
-                    "{root}/ca.pem"},
-                   1,
-                   "vela update: {root}/ca.pem: no such certificate file\n"},
+        FailureRow{
+            "MissingCaFile",
+            Server::kRefusing,
+            {"update", "--root", "{root}", "--server", "{server}/v1", "--ca-file", "{root}/ca.pem"},
+            1,
+            "vela update: {root}/ca.pem: no such certificate file\n"},
         FailureRow{"UnknownOption",
                    Server::kRefusing,
                    {"fetch", "--colour"},
