@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/logging.h"
 #include "base/parameter_mask.h"
+#include "platform/display.h"
 #include "updater/deployment_check.h"
 #include "updater/updater_constants.h"
 
@@ -15,6 +16,9 @@ void startUpdaterLogging(const std::string& updaterFolder) {
     setLevelSinks(DEBUG, "LOGSERVER");
     setLevelSinks(ERR, "LOGSERVER,FILE");
     setLevelSinks(FATAL, "LOGSERVER,FILE");
+    if (const char* note = platform::displayLimitNote()) {
+        logError(MAIN, "%s", note);
+    }
 }
 
 void writeToStandardError(const std::string& text) {

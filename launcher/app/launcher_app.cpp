@@ -16,6 +16,7 @@
 #include "launcher/ui/skin_picture_source.h"
 #include "net/tls_client.h"
 #include "platform/autostart.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/instance_raise.h"
 #include "platform/publisher_key.h"
@@ -35,6 +36,9 @@ void startLauncherLogging() {
     setLevelSinks(INFO, "LOGSERVER");
     setLevelSinks(ERR, "LOGSERVER,FILE");
     setLevelSinks(FATAL, "REPORTSERVER");
+    if (const char* note = platform::displayLimitNote()) {
+        logError(MAIN, "%s", note);
+    }
 }
 
 // Asked on the listener's thread: the window is the loop's, so the loop

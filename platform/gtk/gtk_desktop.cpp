@@ -2,10 +2,13 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+
 #include "platform/gtk/gtk_loop.h"
 #include "platform/gtk/gtk_timers.h"
 #include "platform/gtk/layered_window_gtk.h"
 #include "platform/open_url.h"
+#include "platform/posix/wayland_session.h"
 
 namespace platform {
 
@@ -59,6 +62,13 @@ class GtkDesktop : public SkinDesktop {
     GtkLoop loop_;
 };
 
+void chooseWindowSystem() {
+    if (windowSystemRoad(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) ==
+        WindowSystemRoad::kXWayland) {
+        gdk_set_allowed_backends("x11");
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Desktop> openGtkDesktop(const std::string& programClass) {
@@ -66,6 +76,7 @@ std::unique_ptr<Desktop> openGtkDesktop(const std::string& programClass) {
 }
 
 std::unique_ptr<SkinDesktop> openGtkSkinDesktop(const std::string& programClass) {
+    chooseWindowSystem();
     if (!gtk_init_check(nullptr, nullptr)) {
         return nullptr;
     }

@@ -14,4 +14,8 @@ bool hasDisplay() {
            (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+const char* displayLimitNote() {
+    return nullptr;
+}
+
 }  // namespace platform
