@@ -168,7 +168,7 @@ class UpdateThread : public ThreadIf {
     // required; nothing, and the failure reported, when there is none.
     RefPtr<MemStream> fetchManifest();
     bool readManifest(const MemStream& text);
-    // The settled road (update_thread_settled.cpp).
+    // The settled road (update_settled.cpp).
     std::string settlementKey(const MemStream& manifest) const;
     // Whether the run ends as settled with key, one of the cache's.
     bool endSettled(const MemStream& manifest, const std::string& key);
@@ -192,7 +192,7 @@ class UpdateThread : public ThreadIf {
     Fetch fetchItem(FileItem& item, size_t index, Fetcher& fetcher);
     Fetch fetchStaged(FileItem& item, ItemStaging& staging, VHttp& http);
     void noteItemFailure(const FileItem& item, const std::string& cause);
-    // The chunk road (update_thread_chunks.cpp).
+    // The chunk road (update_chunk_assembly.cpp).
     bool prepareChunks(const Run& run);
     bool fetchChunkIndex(std::optional<std::vector<ItemChunks>>& index);
     void addInstalledChunks(ChunkSources& sources) const;
