@@ -119,9 +119,7 @@ TEST_F(Variants, EveryVariantFailureIsReported) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateThread fresh;
-        fresh.setParallelFetches(1);
-        fresh.setLocalRoot(dir.path());
-        fresh.setWindow(&window);
+        setUpOther(fresh, dir.path());
         fresh.setVariantSupport(VariantSupport::kOn);
         setVariantSelector(c.selector);
         window.clear();

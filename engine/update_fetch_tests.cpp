@@ -55,9 +55,7 @@ TEST_F(FullVersion, ContentsThatAreNotTheManifestsAreFetchedOnceMoreThenRefused)
         SCOPED_TRACE(name);
         TempDir root;
         UpdateThread fresh;
-        fresh.setParallelFetches(1);
-        fresh.setLocalRoot(root.path());
-        fresh.setWindow(&window);
+        setUpOther(fresh, root.path());
         window.clear();
         Replies bad = replies;
         bad[3] = ServerScript::reply(httpOk(body));

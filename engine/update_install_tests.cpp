@@ -184,9 +184,7 @@ TEST_F(Archives, AHostileArchiveFailsAndNothingOfItReachesTheRoot) {
         SCOPED_TRACE(c.name);
         TempDir root;
         UpdateThread fresh;
-        fresh.setParallelFetches(1);
-        fresh.setLocalRoot(root.path());
-        fresh.setWindow(&window);
+        setUpOther(fresh, root.path());
         window.clear();
         log.clear();
         run({ServerScript::reply(httpOk(manifestOf({archive("bad", "bad.7z")}))),

@@ -79,6 +79,13 @@ class UpdateThreadTest : public ::testing::Test {
     }
     void run(Replies replies) { run(std::move(replies), engine); }
 
+    // Another engine on root, reporting to the same window.
+    void setUpOther(UpdateThread& other, const std::string& root) {
+        other.setParallelFetches(1);
+        other.setLocalRoot(root);
+        other.setWindow(&window);
+    }
+
     Messages messages() const {
         Messages codes;
         for (const auto& m : window.messages()) {
