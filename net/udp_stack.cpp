@@ -1,4 +1,4 @@
-#include "base/udp_stack.h"
+#include "net/udp_stack.h"
 
 #include "base/log.h"
 #include "net/net_address.h"
