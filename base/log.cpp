@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/failure_report.h"
+
 namespace {
 
 std::atomic<LogHook> theHook{nullptr};
@@ -25,6 +27,10 @@ void dispatch(int32_t category, int32_t level, const char* format, va_list args)
     hook(category, level, text);
 }
 
+void logPlatformFailure(const char* line) {
+    logError(MAIN, "%s", line);
+}
+
 }  // namespace
 
 const char* logCategoryName(int32_t category) {
@@ -37,6 +43,7 @@ const char* logLevelName(int32_t level) {
 
 void setLogHook(LogHook hook) {
     theHook.store(hook, std::memory_order_release);
+    platform::setFailureSink(hook ? &logPlatformFailure : nullptr);
 }
 
 LogHook logHook() {

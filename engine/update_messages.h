@@ -66,6 +66,10 @@ class UpdateReporter {
             window_->post(UPDATE_MSG, code, lParam);
         }
     }
+    // The window's counts are 32-bit KiB.
+    void postKilobytes(UpdateCode code, int64_t bytes) const {
+        post(code, static_cast<intptr_t>(static_cast<uint32_t>(bytes / 1024)));
+    }
     // The text is in place before the message leaves, so the window finds
     // it when the message arrives.
     void fail(const std::string& text, FailureStage stage) const {

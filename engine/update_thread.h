@@ -159,52 +159,62 @@ class UpdateThread : public ThreadIf {
     // the item for good, or twice sent bytes that cannot be it. kNotStored:
     // the working folder took no more bytes.
     enum class Fetch { kFetched, kFailed, kRefused, kNotStored };
+    // One connection of the item fetches (update_fetcher.h).
     class Fetcher;
     // The last phase's shared progress through its queue.
     struct LastPhase;
 
+    // The run from the folder's lock to the record (update_run.cpp).
     void work(const std::string& recordPath);
-    // The manifest's text, once its signature was checked where one is
-    // required; nothing, and the failure reported, when there is none.
+    bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
+    // The manifest and whether it may be trusted (update_manifest.cpp).
+    // fetchManifest gives the manifest's text, once its signature was checked
+    // where one is required; nothing, and the failure reported, when there is
+    // none.
     RefPtr<MemStream> fetchManifest();
     bool readManifest(const MemStream& text);
-    // The settled road (update_thread_settled.cpp).
+    bool sparesProtectedPlaces(const Run& run);
+    // The settled road (update_settled.cpp).
     std::string settlementKey(const MemStream& manifest) const;
     // Whether the run ends as settled with key, one of the cache's.
     bool endSettled(const MemStream& manifest, const std::string& key);
     void settleIfInPlace(const Run& run, const std::string& key);
-    bool sparesProtectedPlaces(const Run& run);
+    // Which items to fetch (update_decision.cpp).
     bool plan(Run& run);
     bool bindsEveryQueuedBody(const Run& run);
+    int64_t queueFetches(Run& run, size_t from, size_t to);
+    bool isStoodInFor(const FileItem& remote, const FileItem* local) const;
+    bool chooseVariantOf(FileItem& item);
+    bool loadVariantTable(const std::string& verdata);
+    // Whether they fit on the disk (update_disk_space.cpp).
     bool fitsOnDisk(const Run& run);
     uint64_t spaceNeeded(const Run& run) const;
-    int64_t queueFetches(Run& run, size_t from, size_t to);
-    bool chooseVariantOf(FileItem& item);
-    bool isStoodInFor(const FileItem& remote, const FileItem* local) const;
-    bool loadVariantTable(const std::string& verdata);
+    // Putting them in place, stage by stage (update_install.cpp).
     bool installLoadingPicture(Run& run);
     bool installArchives(Run& run);
     bool installArchive(Run& run, FileItem& item);
     bool installRemaining(Run& run);
+    // Fetching them into the working folder (update_fetch.cpp).
     bool fetchRemaining(Run& run);
     void fetchQueued(Run& run, LastPhase& phase, Fetcher& fetcher);
     bool reportFetchFailure(const Run& run, Fetch fetched);
     Fetch fetchItem(FileItem& item, size_t index, Fetcher& fetcher);
     Fetch fetchStaged(FileItem& item, ItemStaging& staging, VHttp& http);
+    Fetch fetchArchive(FileItem& item);
     void noteItemFailure(const FileItem& item, const std::string& cause);
-    // The chunk road (update_thread_chunks.cpp).
+    std::vector<VHttp*> itemConnections();
+    // Or putting them together from chunks (update_chunk_assembly.cpp).
     bool prepareChunks(const Run& run);
     bool fetchChunkIndex(std::optional<std::vector<ItemChunks>>& index);
     void addInstalledChunks(ChunkSources& sources) const;
     bool assembleFromChunks(FileItem& item);
     void saveInstalledIndex() const;
     std::string installedIndexPath() const;
-    std::vector<VHttp*> itemConnections();
-    Fetch fetchArchive(FileItem& item);
+    // What the next run starts from (update_record.cpp).
     void record(FileItem item);
     void saveFileStates(const Run& run);
     void writeRecord(const Run& run);
-    bool lockFolder(platform::FileLock& lock, const std::string& recordPath);
+
     UpdateReporter reporter() { return UpdateReporter(window_, errorText_); }
     // Waits up to milliseconds; returns early, true, once stop() was called.
     bool waitForStop(uint32_t milliseconds);

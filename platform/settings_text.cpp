@@ -1,8 +1,7 @@
 #include "platform/settings_text.h"
 
 #include <cstdio>
-
-#include "base/text.h"
+#include <sstream>
 
 namespace platform {
 
@@ -71,21 +70,24 @@ bool readNumber(const std::string& text, uint32_t& value) {
     return true;
 }
 
-void readLine(std::string line, SettingsValues& values) {
-    std::string kind;
-    std::string rawName;
-    if (!splitFirst(line, " ", kind) || !splitFirst(line, " ", rawName)) {
+// "KIND NAME VALUE", the name and a text escaped.
+void readLine(const std::string& line, SettingsValues& values) {
+    const size_t kindEnd = line.find(' ');
+    const size_t nameEnd = kindEnd == std::string::npos ? kindEnd : line.find(' ', kindEnd + 1);
+    if (nameEnd == std::string::npos) {
         return;
     }
+    const std::string kind = line.substr(0, kindEnd);
+    const std::string value = line.substr(nameEnd + 1);
     std::string name;
-    if (!unescaped(rawName, name)) {
+    if (!unescaped(line.substr(kindEnd + 1, nameEnd - kindEnd - 1), name)) {
         return;
     }
     std::string text;
     uint32_t number = 0;
-    if (kind == "text" && unescaped(line, text)) {
+    if (kind == "text" && unescaped(value, text)) {
         values.texts[name] = text;
-    } else if (kind == "number" && readNumber(line, number)) {
+    } else if (kind == "number" && readNumber(value, number)) {
         values.numbers[name] = number;
     }
 }
@@ -94,7 +96,8 @@ void readLine(std::string line, SettingsValues& values) {
 
 SettingsValues parseSettingsText(const std::string& text) {
     SettingsValues values;
-    for (const std::string& line : splitText(text, "\n")) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
         readLine(line, values);
     }
     return values;

@@ -36,6 +36,7 @@ IpEndpoint toIpEndpoint(const Ipv4Endpoint& endpoint);
 SocketHandle openTcpSocket();
 SocketHandle openTcpSocket(IpFamily family);
 SocketHandle openUdpSocket();
+SocketHandle openUdpSocket(IpFamily family);
 void closeSocket(SocketHandle socket);
 // Ends both directions but keeps the handle: a thread blocked in a wait or a
 // receive on it wakes up, while the handle cannot be reused under its feet.

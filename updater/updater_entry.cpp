@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/log.h"
-#include "base/logging.h"
 #include "base/parameter_mask.h"
+#include "net/log_service.h"
 #include "platform/display.h"
 #include "updater/deployment_check.h"
 #include "updater/updater_constants.h"

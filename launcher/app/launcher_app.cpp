@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "base/log.h"
-#include "base/logging.h"
 #include "base/parameter_mask.h"
 #include "launcher/app/channel_base.h"
 #include "launcher/app/launcher_command_line.h"
@@ -14,6 +13,7 @@
 #include "launcher/ui/launcher_parts.h"
 #include "launcher/ui/main_window.h"
 #include "launcher/ui/skin_picture_source.h"
+#include "net/log_service.h"
 #include "net/tls_client.h"
 #include "platform/autostart.h"
 #include "platform/display.h"

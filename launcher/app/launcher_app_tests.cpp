@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "base/logging.h"
 #include "launcher/testing/fake_skin_desktop.h"
+#include "net/log_service.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,18 +1,18 @@
 #include <gio/gio.h>
 
-#include "base/log.h"
+#include "platform/failure_report.h"
 #include "platform/open_url.h"
 
 namespace platform {
 
 bool openUrl(const std::string& url) {
     if (!isWebUrl(url)) {
-        logError(MAIN, "Refused to open %s", url.c_str());
+        reportFailure("Refused to open " + url);
         return false;
     }
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        logError(MAIN, "Open %s err: %s", url.c_str(), error ? error->message : "");
+        reportFailure("Open " + url + " err: " + (error ? error->message : ""));
         g_clear_error(&error);
         return false;
     }

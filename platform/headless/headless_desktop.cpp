@@ -3,8 +3,8 @@
 #include <deque>
 #include <mutex>
 
-#include "base/log.h"
 #include "platform/desktop.h"
+#include "platform/failure_report.h"
 #include "platform/open_url.h"
 
 namespace platform {
@@ -67,7 +67,7 @@ class HeadlessDesktop : public Desktop {
     // Nobody could see a browser, so the address goes where the person is.
     bool openUrl(const std::string& url) override {
         if (!isWebUrl(url)) {
-            logError(MAIN, "Refused to open %s", url.c_str());
+            reportFailure("Refused to open " + url);
             return false;
         }
         std::fprintf(stderr, "%s\n", url.c_str());

@@ -2,11 +2,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "base/paths.h"
-#include "base/vfile.h"
 #include "platform/autostart.h"
 #include "platform/posix/config_folder.h"
 #include "platform/posix/desktop_entry.h"
+#include "platform/posix/whole_file.h"
 
 namespace platform {
 
@@ -19,13 +18,9 @@ class XdgAutostart : public Autostart {
 
     bool enable(const std::string& displayName, const std::string& programPath) override {
         const std::optional<std::string> entry = autostartDesktopEntry(displayName, programPath);
-        if (!entry || !makeDirs(folder_)) {
-            return false;
-        }
         // A session that starts while we write finds the old entry or the
         // new one, never half of one.
-        ReplacingFile file;
-        return file.open(path_) && file.write(entry->data(), entry->size()) && file.commit();
+        return entry && writeWholeFileAtomically(path_, *entry);
     }
 
     bool disable() override { return std::remove(path_.c_str()) == 0 || errno == ENOENT; }

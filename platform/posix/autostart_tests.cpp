@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/paths.h"
+#include <filesystem>
+
 #include "platform/autostart.h"
 #include "platform/posix/desktop_entry.h"
 #include "tests/support/named_rows.h"
@@ -60,7 +61,7 @@ TEST(Autostart, WritesTheEntryAndRemovesIt) {
     EXPECT_NE(TempDir::read(entry).find("Exec=\"/opt/VelaLauncher.exe\"\n"), std::string::npos);
 
     EXPECT_TRUE(autostart->disable());
-    EXPECT_FALSE(fileExists(entry));
+    EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_TRUE(autostart->disable());
 }
 
@@ -76,7 +77,7 @@ TEST(Autostart, FollowsXdgConfigHome) {
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     ASSERT_TRUE(platform::openAutostart("VelaInstaller")->enable("t", "/opt/VelaLauncher.exe"));
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_TRUE(fileExists(config.file("autostart/VelaInstaller.desktop")));
+    EXPECT_TRUE(std::filesystem::exists(config.file("autostart/VelaInstaller.desktop")));
 }
 
 }  // namespace

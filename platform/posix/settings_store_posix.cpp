@@ -1,12 +1,11 @@
-#include <fcntl.h>
-#include <unistd.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <sstream>
 
-#include "base/paths.h"
-#include "base/text.h"
 #include "platform/posix/config_folder.h"
+#include "platform/posix/whole_file.h"
 #include "platform/settings_store.h"
 #include "platform/settings_text.h"
 
@@ -20,9 +19,11 @@ namespace {
 std::string settingsFilePath(const std::string& key, const std::string& configRoot) {
     std::string path = userConfigFolder(configRoot);
     std::string normal = key;
-    normalizeSeparators(normal, true);
-    for (const std::string& part : splitText(normal, "/")) {
-        if (part.empty() || part == "." || part == ".." || equalsNoCase(part, "Software")) {
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    std::istringstream parts(normal);
+    for (std::string part; std::getline(parts, part, '/');) {
+        if (part.empty() || part == "." || part == ".." ||
+            ::strcasecmp(part.c_str(), "Software") == 0) {
             continue;
         }
         path += "/" + part;
@@ -43,34 +44,6 @@ std::string readWholeFile(const std::string& path) {
     }
     std::fclose(file);
     return text;
-}
-
-// A temporary file, flushed to the disk, then renamed over the old one.
-bool writeWholeFileAtomically(const std::string& path, const std::string& text) {
-    if (!makeParentDirs(path)) {
-        return false;
-    }
-    const std::string temporary = path + ".new";
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        return false;
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count <= 0) {
-            break;
-        }
-        written += static_cast<size_t>(count);
-    }
-    const bool complete = written == text.size() && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 class FileSettingsStore : public SettingsStore {

@@ -134,7 +134,11 @@ SocketHandle openTcpSocket(IpFamily family) {
 }
 
 SocketHandle openUdpSocket() {
-    return keepFromChildren(::socket(AF_INET, SOCK_DGRAM, 0));
+    return openUdpSocket(IpFamily::kV4);
+}
+
+SocketHandle openUdpSocket(IpFamily family) {
+    return keepFromChildren(::socket(family == IpFamily::kV6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0));
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {

@@ -4,6 +4,7 @@
 add_library(vela_platform STATIC
   code_signature_statement.cpp
   command_line.cpp
+  failure_report.cpp
   open_url.cpp
   page_key_filter.cpp
   posix/code_signature_openssl.cpp

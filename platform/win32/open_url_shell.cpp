@@ -2,7 +2,7 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
-#include "base/log.h"
+#include "platform/failure_report.h"
 #include "platform/open_url.h"
 #include "platform/win32/wide_text.h"
 
@@ -10,13 +10,13 @@ namespace platform {
 
 bool openUrl(const std::string& url) {
     if (!isWebUrl(url)) {
-        logError(MAIN, "Refused to open %s", url.c_str());
+        reportFailure("Refused to open " + url);
         return false;
     }
     const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
         nullptr, L"open", win32::widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32) {
-        logError(MAIN, "Open %s err: %d", url.c_str(), static_cast<int>(result));
+        reportFailure("Open " + url + " err: " + std::to_string(static_cast<int>(result)));
         return false;
     }
     return true;

@@ -3,9 +3,10 @@
 #include <exdispid.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
-#include "base/log.h"
+#include "platform/failure_report.h"
 #include "platform/win32/browser_site.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_desktop.h"
@@ -135,7 +136,7 @@ class BrowserView : public PageView {
           events_(events, topFrame_) {
         liveViews().push_back(this);
         if (!container_ || !activate()) {
-            logError(MAIN, "The browser control cannot be shown: the pages stay empty");
+            reportFailure("The browser control cannot be shown: the pages stay empty");
             close();
         }
     }
@@ -356,8 +357,10 @@ class BrowserPageWindowMaker : public PageWindowMaker {
                                         document.outVoid());
         }
         if (FAILED(result)) {
-            logError(MAIN, "No browser control (error 0x%08lx): the launcher shows no pages",
-                     static_cast<unsigned long>(result));
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+            reportFailure(std::string("No browser control (error ") + code +
+                          "): the launcher shows no pages");
             return false;
         }
         return true;

@@ -139,7 +139,11 @@ SocketHandle openTcpSocket(IpFamily family) {
 }
 
 SocketHandle openUdpSocket() {
-    return open(AF_INET, SOCK_DGRAM);
+    return openUdpSocket(IpFamily::kV4);
+}
+
+SocketHandle openUdpSocket(IpFamily family) {
+    return open(family == IpFamily::kV6 ? AF_INET6 : AF_INET, SOCK_DGRAM);
 }
 
 bool setNonBlocking(SocketHandle socket, bool nonBlocking) {

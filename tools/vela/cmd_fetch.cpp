@@ -6,8 +6,8 @@
 
 #include "base/deployment_settings.h"
 #include "base/log.h"
-#include "base/logging.h"
 #include "base/vfile.h"
+#include "net/log_service.h"
 #include "net/tls_client.h"
 #include "net/vhttp.h"
 #include "platform/files.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/log_datagram.h"
-#include "base/udp_stack.h"
 #include "net/net_address.h"
+#include "net/udp_stack.h"
 #include "platform/socket.h"
 #include "tools/vela/args.h"
 #include "tools/vela/commands.h"

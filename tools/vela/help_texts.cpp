@@ -1,6 +1,7 @@
 #include "tools/vela/help_texts.h"
 
 #include "base/text.h"
+#include "base/text_wrap.h"
 
 namespace {
 
@@ -9,31 +10,8 @@ const OptionHelp kCaFile = {"--ca-file PEM",
                             "also trust this certificate authority for HTTPS, beside the "
                             "system's roots (default: ca_file of settings.ini beside vela)"};
 
-constexpr size_t kHelpWidth = 78;
+constexpr size_t kHelpWidth = 80;
 constexpr const char* kTextIndent = "      ";
-
-// Words of text on lines that start with kTextIndent and end by kHelpWidth
-// (a single longer word gets a line of its own).
-std::string wrapped(const std::string& text) {
-    std::string out;
-    std::string line = kTextIndent;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string word = text.substr(start, end - start);
-        if (line.size() > std::string(kTextIndent).size() &&
-            line.size() + 1 + word.size() > kHelpWidth) {
-            out += line + "\n";
-            line = kTextIndent;
-        }
-        line += (line.size() > std::string(kTextIndent).size() ? " " : "") + word;
-        start = end + 1;
-    }
-    return out + line + "\n";
-}
 
 }  // namespace
 
@@ -84,14 +62,14 @@ const std::vector<CommandHelp>& commandHelps() {
            "an earlier version folder: unchanged files keep their version numbers there "
            "(default: none, every item starts at version 1)"},
           {"--archive GLOB",
-           "files that are 7-Zip archives: delivered as they are and extracted into the\n"
-           "      client's folder, then deleted (default: none; repeatable)"},
+           "files that are 7-Zip archives: delivered as they are and extracted into the "
+           "client's folder, then deleted (default: none; repeatable)"},
           {"--store GLOB",
-           "files delivered byte for byte, not packed; for files that do not shrink\n"
-           "      (default: none; repeatable; every other file is packed with LZMA)"},
+           "files delivered byte for byte, not packed; for files that do not shrink "
+           "(default: none; repeatable; every other file is packed with LZMA)"},
           {"--plugin GLOB",
-           "libraries the launcher registers as plug-ins after writing them; they must\n"
-           "      be signed, see --sign (default: none; repeatable)"},
+           "libraries the launcher registers as plug-ins after writing them; they must "
+           "be signed, see --sign (default: none; repeatable)"},
           {"--sign GLOB",
            "files to sign with --sign-key before publishing (default: none; "
            "repeatable)"},
@@ -105,13 +83,13 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--loading FILE",
            "the picture shown while the launcher updates; fetched first (default: none)"},
           {"--no-chunks",
-           "leave the chunk store and the chunk index out; clients then fetch every\n"
-           "      changed file whole (default: files of 128 KiB and more are also cut\n"
-           "      into chunks in CHANNEL_DIR/chunks, which clients fetch only when they lack "
+           "leave the chunk store and the chunk index out; clients then fetch every "
+           "changed file whole (default: files of 128 KiB and more are also cut "
+           "into chunks in CHANNEL_DIR/chunks, which clients fetch only when they lack "
            "them)"},
           {"--new-files LIST",
-           "write the paths the publish added, below CHANNEL_DIR, one a line, in the\n"
-           "      order to upload them: chunks, the version folder, config.xml last"}},
+           "write the paths the publish added, below CHANNEL_DIR, one a line, in the "
+           "order to upload them: chunks, the version folder, config.xml last"}},
          "GLOB and FILE name paths below BUILD_DIR; a GLOB without '/' matches file names\n"
          "at any depth, '*' stays within a folder, '**' crosses folders. The version\n"
          "appears in CHANNEL_DIR/ID whole or not at all, and CHANNEL_DIR/config.xml then\n"
@@ -205,7 +183,8 @@ std::string formatCommandHelp(const CommandHelp& help) {
     if (!help.options.empty()) {
         text += "\noptions:\n";
         for (const OptionHelp& option : help.options) {
-            text += formatString("  %s\n", option.spelling) + wrapped(option.text);
+            text += formatString("  %s\n", option.spelling) +
+                    wrapText(option.text, kTextIndent, kHelpWidth);
         }
     }
     if (*help.details != '\0') {

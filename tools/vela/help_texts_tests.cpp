@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "base/status_line.h"
 #include "tools/vela/commands.h"
 #include "tools/vela/tool_run.h"
 
@@ -32,6 +33,31 @@ TEST(HelpTexts, FitEightyColumns) {
         for (std::string line; std::getline(text, line);) {
             if (line.rfind("  vela ", 0) != 0) {
                 EXPECT_LE(line.size(), 80u) << help.name << ": " << line;
+            }
+        }
+    }
+}
+
+// Option texts run on as prose: no blank line among the options, and no
+// line breaks before the first word of the next one would have to.
+TEST(HelpTexts, OptionTextsFillTheirLines) {
+    const std::string textIndent(6, ' ');
+    for (const CommandHelp& help : commandHelps()) {
+        const std::string text = formatCommandHelp(help);
+        const size_t start = text.find("\noptions:\n");
+        if (start == std::string::npos) {
+            continue;
+        }
+        const size_t end = text.find("\n\n", start + 1);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(text[end + 2], ' ') << help.name << ": a blank line among the options";
+        std::istringstream options(text.substr(start, end - start));
+        std::string line;
+        for (std::string next; std::getline(options, next); line = next) {
+            if (line.rfind(textIndent, 0) == 0 && next.rfind(textIndent, 0) == 0) {
+                const std::string word = next.substr(6, next.find(' ', 6) - 6);
+                EXPECT_GT(displayColumns(line) + 1 + displayColumns(word), 80u)
+                    << help.name << ": " << line;
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "base/logging.h"
+#include "net/log_service.h"
 
 #include <memory>
 
@@ -6,8 +6,8 @@
 #include "base/log_datagram.h"
 #include "base/log_out.h"
 #include "base/paths.h"
-#include "base/udp_stack.h"
 #include "base/vfile.h"
+#include "net/udp_stack.h"
 #include "platform/files.h"
 #include "platform/owner_only_file.h"
 

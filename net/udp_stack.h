@@ -16,7 +16,8 @@ class UdpStack {
     UdpStack& operator=(const UdpStack&) = delete;
     virtual ~UdpStack();
 
-    // server: "host" or "host:port". A server that cannot be resolved or
+    // server: "host", "host:port", "[v6]" or "[v6]:port"; a name may stand
+    // for IPv6 or IPv4 addresses. A server that cannot be resolved or
     // connected is logged; the stack still counts as open and its sends
     // simply fail, so the result is always true.
     bool open(const std::string& server);

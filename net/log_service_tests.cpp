@@ -1,4 +1,4 @@
-#include "base/logging.h"
+#include "net/log_service.h"
 
 #include <gtest/gtest.h>
 
