@@ -33,12 +33,14 @@ TEST(TlsContext, TrustsEveryRootOfTheSystemStore) {
     std::shared_ptr<TlsContext> context = TlsContext::current(problem);
     ASSERT_TRUE(context) << problem;
     X509_STORE* store = SSL_CTX_get_cert_store(context->get());
+    size_t missing = 0;
     for (const std::string& root : platform::systemTrustRoots()) {
         Certificate certificate = fromDer(root);
-        if (certificate) {
-            EXPECT_TRUE(holds(store, certificate.get()));
+        if (certificate && !holds(store, certificate.get())) {
+            ++missing;
         }
     }
+    EXPECT_EQ(missing, 0u);
 }
 
 }  // namespace
