@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
-# Debian, then liblzma, libzstd, zlib, cJSON, OpenSSL (libssl and libcrypto) and
-# the 7-Zip console program built for Windows from Debian's source packages. GoogleTest comes from the source that
-# libgtest-dev ships. The libraries are kept outside the work
-# tree, so that a fresh clone (CI's) builds none of them again:
+# Debian, then liblzma, libzstd, zlib, cJSON, OpenSSL (libssl and libcrypto)
+# and the 7-Zip console program built for Windows from Debian's source
+# packages. GoogleTest comes from the source that libgtest-dev ships. The
+# libraries are kept outside the work tree, so that a fresh clone (CI's)
+# builds none of them again:
 # $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
 # version of this script and of the compilers; build-windows/ARCH/deps links
 # to it. A second run finds each library's stamp and builds nothing.
