@@ -16,7 +16,8 @@
 
 // Trusted roots are OpenSSL's defaults (the system's store, or what
 // SSL_CERT_FILE and SSL_CERT_DIR name, as for OpenSSL's and curl's tools),
-// and from now on also the certificates of this PEM file; empty adds none.
+// on Windows also the system's ROOT store, and from now on also the
+// certificates of this PEM file; empty adds none.
 // Any thread; handshakes that start later see it.
 void trustCaFile(const std::string& path);
 

@@ -1,8 +1,11 @@
 #include "net/tls_context_openssl.h"
 
+#include <openssl/x509.h>
+
 #include <cstdlib>
 
 #include "net/tls_client.h"
+#include "platform/system_trust_roots.h"
 
 namespace {
 
@@ -17,6 +20,20 @@ int onNewSession(SSL* ssl, SSL_SESSION* session) {
     }
     slot->context->rememberSession(slot->key, session);
     return 1;
+}
+
+// OpenSSL's default paths name no store of Windows'; a root the store holds
+// already, or one OpenSSL cannot read, is passed over.
+void trustSystemRoots(SSL_CTX* context) {
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    for (const std::string& root : platform::systemTrustRoots()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(root.data());
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            d2i_X509(nullptr, &bytes, static_cast<long>(root.size())), X509_free);
+        if (certificate) {
+            X509_STORE_add_cert(store, certificate.get());
+        }
+    }
 }
 
 std::string environment(const char* name) {
@@ -37,6 +54,7 @@ SSL_CTX* makeContext(const std::string& caFile, std::string& problem) {
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_default_verify_paths(context);
+    trustSystemRoots(context);
     if (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1) {
         SSL_CTX_free(context);
         problem = "cannot read the CA file " + caFile;

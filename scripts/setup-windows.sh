@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the Windows cross build: the mingw-w64 compilers and Wine from
-# Debian, then liblzma, libzstd, cJSON, OpenSSL's libcrypto and the 7-Zip console
-# program built for Windows from Debian's source packages. GoogleTest comes from the source that
-# libgtest-dev ships. The libraries are kept outside the work
-# tree, so that a fresh clone (CI's) builds none of them again:
+# Debian, then liblzma, libzstd, zlib, cJSON, OpenSSL (libssl and libcrypto)
+# and the 7-Zip console program built for Windows from Debian's source
+# packages. GoogleTest comes from the source that libgtest-dev ships. The
+# libraries are kept outside the work tree, so that a fresh clone (CI's)
+# builds none of them again:
 # $VELA_WINDOWS_CACHE, by default ~/.cache/vela-windows, holds one folder per
 # version of this script and of the compilers; build-windows/ARCH/deps links
 # to it. A second run finds each library's stamp and builds nothing.
@@ -34,9 +35,9 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
-libraries=(lzma zstd cjson openssl gtest 7zip)
+libraries=(lzma zstd zlib cjson openssl gtest 7zip)
 if [[ ${1:-} == --link-only ]]; then
-  libraries=(lzma zstd cjson openssl gtest)
+  libraries=(lzma zstd zlib cjson openssl gtest)
   shift
 fi
 arches=("$@")
@@ -52,7 +53,7 @@ mkdir -p "$sources"
 ccache=""
 if command -v ccache >/dev/null; then ccache="ccache "; fi
 # Raise recipe when a build below changes; a new compiler counts as well.
-recipe=1-$( (cat "$root"/cmake/toolchains/*.cmake; x86_64-w64-mingw32-gcc-posix --version) |
+recipe=2-$( (cat "$root"/cmake/toolchains/*.cmake; x86_64-w64-mingw32-gcc-posix --version) |
   sha256sum | cut -c1-12)
 # A library added later has a revision of its own, raised when its build
 # changes: it alone is built again, in the same folder.
@@ -133,31 +134,51 @@ build_cjson() {
   cmake --install "$work/cjson/build" >/dev/null
 }
 
-# Only libcrypto, and only what our code uses: MD5, Ed25519 keys and
-# signatures, PEM files. Everything else is left out, and -O1 halves the
-# build time at no cost that matters for hashing files and checking a
-# signature.
+# zlib's CMake build writes its zconf.h into the build folder.
+build_zlib() {
+  local arch=$1 prefix=$2 work=$3
+  unpack zlib "$work/zlib"
+  cmake -S "$work/zlib" -B "$work/zlib/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" ${ccache:+-DCMAKE_C_COMPILER_LAUNCHER=ccache} \
+    >/dev/null
+  cmake --build "$work/zlib/build" --target zlibstatic -j "$jobs"
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$work/zlib/build/libzlibstatic.a" "$prefix/lib/libz.a"
+  cp "$work/zlib/zlib.h" "$work/zlib/build/zconf.h" "$prefix/include/"
+}
+
+# libcrypto for MD5, Ed25519 signatures and PEM files, and libssl for HTTPS:
+# TLS 1.2 and 1.3 only, with what servers and CDNs offer (ECDHE over P-256
+# and X25519, RSA and ECDSA certificates, AES-GCM and ChaCha20-Poly1305).
+# Everything else is left out, and -O1 halves the build time at no cost that
+# matters for hashing files and a handshake now and then.
 build_openssl() {
   local arch=$1 prefix=$2 work=$3
   unpack openssl "$work/openssl"
-  local target=mingw64
-  if [[ $arch == i686 ]]; then target=mingw; fi
+  # OpenSSL reads its configuration and default trust roots from its folder:
+  # on Windows one in Program Files, where only administrators write, never
+  # the build machine's path, which would name a folder any user may make
+  # on the player's drive. No configuration file is read at all.
+  local target=mingw64 folder="C:/Program Files/Common Files/SSL"
+  if [[ $arch == i686 ]]; then target=mingw folder="C:/Program Files (x86)/Common Files/SSL"; fi
   (
     cd "$work/openssl"
     export CC="$ccache$arch-w64-mingw32-gcc" AR=$arch-w64-mingw32-ar
     export RANLIB=$arch-w64-mingw32-ranlib RC=$arch-w64-mingw32-windres
-    ./Configure "$target" --prefix="$prefix" -O1 \
+    ./Configure "$target" --prefix="$prefix" -O1 no-autoload-config \
       no-shared no-asm no-tests no-engine no-dso no-legacy no-module no-deprecated \
-      no-ssl no-tls no-dtls no-psk no-srp no-srtp no-comp no-async no-ui-console \
-      no-cms no-ct no-ocsp no-ts no-cmp no-rfc3779 no-dsa no-ec2m no-gost \
+      no-ssl no-tls1 no-tls1_1 no-dtls no-psk no-srp no-srtp no-comp no-async no-ui-console \
+      no-nextprotoneg no-cms no-ct no-ocsp no-ts no-cmp no-rfc3779 no-dsa no-ec2m no-gost \
       no-idea no-rc2 no-rc4 no-rc5 no-seed no-camellia no-aria no-sm2 no-sm3 no-sm4 \
       no-whirlpool no-siphash no-scrypt no-mdc2 no-md4 no-rmd160 no-bf no-cast \
-      no-des no-ocb no-siv no-dh no-chacha no-poly1305 no-ssl-trace no-ktls >/dev/null
+      no-des no-ocb no-siv no-dh no-ssl-trace no-ktls >/dev/null
+    # Configure, run on Linux, takes a Windows path for a relative one.
+    sed -i "s|^OPENSSLDIR=.*|OPENSSLDIR=$folder|" Makefile
     make -s -j "$jobs" build_generated >/dev/null
-    make -s -j "$jobs" libcrypto.a >/dev/null
+    make -s -j "$jobs" libcrypto.a libssl.a >/dev/null
   )
   mkdir -p "$prefix/lib" "$prefix/include"
-  cp "$work/openssl/libcrypto.a" "$prefix/lib/"
+  cp "$work/openssl/libcrypto.a" "$work/openssl/libssl.a" "$prefix/lib/"
   cp -r "$work/openssl/include/openssl" "$prefix/include/"
 }
 
@@ -220,7 +241,7 @@ for arch in "${arches[@]}"; do
     case $library in
       lzma) fetch_sources xz-utils ;;
       zstd) fetch_sources libzstd ;;
-      cjson | openssl | 7zip) fetch_sources "$library" ;;
+      zlib | cjson | openssl | 7zip) fetch_sources "$library" ;;
     esac
     echo "setup-windows: building $library for $arch"
     started=$SECONDS

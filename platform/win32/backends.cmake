@@ -34,6 +34,7 @@ add_library(vela_platform STATIC
   win32/single_instance_win32.cpp
   win32/socket_win32.cpp
   win32/system_info_win32.cpp
+  win32/system_trust_roots_win32.cpp
   win32/terminal_win32.cpp
   win32/volume_change_times.cpp
   win32/wide_path.cpp
@@ -41,7 +42,7 @@ add_library(vela_platform STATIC
 )
 set_source_files_properties(posix/code_signing_openssl.cpp PROPERTIES
   COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_file_calls.h")
-target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi PRIVATE OpenSSL::Crypto)
+target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi crypt32 PRIVATE OpenSSL::Crypto)
 
 # Pictures are GDI+ bitmaps; the desktop is either the Win32 one or, without
 # a screen, the headless one.
@@ -87,5 +88,5 @@ target_link_libraries(vela_platform_win32_launcher PUBLIC vela_platform_win32 ve
 # The Windows backends' own cases; everything else about them is tested by
 # the portable test programs (see tests/windows_tests.txt).
 vela_add_tests(platform_win32_tests
-  SOURCES win32/win32_backends_tests.cpp command_line_tests.cpp
+  SOURCES win32/win32_backends_tests.cpp win32/system_trust_roots_tests.cpp command_line_tests.cpp
   LIBS vela_platform vela_platform_launcher vela_test_support)

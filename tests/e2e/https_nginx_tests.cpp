@@ -17,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/program_under_test.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tools/publish/publisher.h"
@@ -253,10 +254,13 @@ class VelaUpdateOverHttps : public OverHttps {
         ASSERT_TRUE(publishBuild(options, report, error)) << error;
     }
 
+    // Under Wine with VELA_WINDOWS_BUILD, so the Windows build's TLS is
+    // tested against the same servers.
     ChildProcess& update(const std::string& server) {
-        run = std::make_unique<ChildProcess>(
-            std::vector<std::string>{VELA_PROGRAM, "update", "--root", install.path(), "--server",
-                                     server, "--ca-file", authority_->caFile(), "--attempts", "2"});
+        std::vector<std::string> command = programCommand(programFile(VELA_PROGRAM));
+        command.insert(command.end(), {"update", "--root", install.path(), "--server", server,
+                                       "--ca-file", authority_->caFile(), "--attempts", "2"});
+        run = std::make_unique<ChildProcess>(command);
         run->wait(60000);
         return *run;
     }
@@ -277,6 +281,17 @@ TEST_F(VelaUpdateOverHttps, InstallsNamesWithSpacesAndChineseCharacters) {
     ChildProcess& vela = update(nginx.url("/game/v1"));
     EXPECT_EQ(vela.wait(0), 0) << vela.errors();
     expectInstalled();
+}
+
+TEST_F(VelaUpdateOverHttps, RefusesAServerCertifiedByAnAuthorityItDoesNotTrust) {
+    TempDir folder;
+    TestCertificates stranger(folder.path(), "stranger-ca");
+    NginxServer nginx(site.path(), tls(stranger.issue("server", "IP:127.0.0.1")));
+    ASSERT_TRUE(nginx.ok()) << nginx.startError();
+    ChildProcess& vela = update(nginx.url("/game/v1"));
+    EXPECT_NE(vela.wait(0), 0);
+    EXPECT_NE(vela.errors().find("certificate not trusted"), std::string::npos) << vela.errors();
+    EXPECT_EQ(nginx.accessLog(), "");
 }
 
 TEST_F(VelaUpdateOverHttps, FollowsRedirectsFromPlainHttpToHttps) {
