@@ -225,6 +225,11 @@ void UpdateThread::thread() {
 
 // A folder where no lock file can be made is updated without one, as a
 // system that cannot create the named lock would.
+FetchFault UpdateThread::faultOf(const VHttp& http) {
+    return http.lastFailure() == HttpFailure::kPermanent ? FetchFault::kRefused
+                                                         : FetchFault::kUnanswered;
+}
+
 bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recordPath) {
     const std::string lockPath = recordPath + ".lock";
     if (platform::entryKind(lockPath) == platform::EntryKind::kLink) {
@@ -382,7 +387,8 @@ RefPtr<MemStream> UpdateThread::fetchManifest() {
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
-        reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched);
+        reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched,
+                        faultOf(manifestHttp_));
         return nullptr;
     }
     if (requireSignedMetadata_) {
@@ -533,7 +539,7 @@ bool UpdateThread::loadVariantTable(const std::string& verdata) {
         manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
-        reporter().fail(user_text::kFetchFailed, kFailedLater);
+        reporter().fail(user_text::kFetchFailed, kFailedLater, faultOf(manifestHttp_));
         return false;
     }
     VariantSelector selector = variantSelector();
@@ -588,7 +594,7 @@ bool UpdateThread::installArchives(Run& run) {
 bool UpdateThread::installArchive(Run& run, FileItem& item) {
     const Fetch fetched = fetchArchive(item);
     if (fetched == Fetch::kRefused) {
-        run.reporter.fail(user_text::kFetchFailed, kFailedLater);
+        run.reporter.fail(user_text::kFetchFailed, kFailedLater, FetchFault::kRefused);
         writeRecord(run);
         return true;
     }
@@ -701,8 +707,16 @@ void UpdateThread::fetchQueued(Run& run, LastPhase& phase, Fetcher& fetcher) {
 }
 
 bool UpdateThread::reportFetchFailure(const Run& run, Fetch fetched) {
-    run.reporter.fail(fetched == Fetch::kNotStored ? user_text::kWrite : user_text::kFetchFailed,
-                      kFailedLater);
+    switch (fetched) {
+        case Fetch::kNotStored:
+            run.reporter.fail(user_text::kWrite, kFailedLater, FetchFault::kNotStored);
+            break;
+        case Fetch::kRefused:
+            run.reporter.fail(user_text::kFetchFailed, kFailedLater, FetchFault::kRefused);
+            break;
+        default:
+            run.reporter.fail(user_text::kFetchFailed, kFailedLater, FetchFault::kUnanswered);
+    }
     return false;
 }
 

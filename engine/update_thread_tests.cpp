@@ -333,6 +333,7 @@ TEST_F(UpdateThreadTest, AManifestThatCannotBeFetchedFailsWithStage1) {
     run({});  // every connection closed at once, every attempt
     EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kManifestNotFetched}}));
     EXPECT_EQ(engine.errorText(), "获取版本错误，请检查网络重试");
+    EXPECT_EQ(engine.fetchFault(), FetchFault::kUnanswered);
     EXPECT_EQ(log.count("Get config file err _serverIp:" + server->hostPort() +
                         " _configFile:/game/v1/s3ver.dat"),
               1);
@@ -648,6 +649,7 @@ TEST_F(ParallelFetches, OneFailingItemFailsTheRunBeforeAnythingIsWritten) {
     expectAnnouncedInOrder(messages(), announcements(), kFailed);
     EXPECT_EQ(engine.errorText(), "下载版本错误");
     EXPECT_NE(engine.fetchFailureText().find("HTTP 404"), std::string::npos);
+    EXPECT_EQ(engine.fetchFault(), FetchFault::kRefused);
     for (const FileItem& fetched : items) {
         EXPECT_FALSE(fs::exists(dir.file(fetched.file)));
     }
@@ -1021,6 +1023,7 @@ TEST_F(Archives, WithAttemptsSetAFailingArchiveIsGivenUpAfterThem) {
     EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, kFailed}));
     EXPECT_EQ(server->connectionCount(), 3);
     EXPECT_NE(engine.fetchFailureText().find("HTTP 503"), std::string::npos);
+    EXPECT_EQ(engine.fetchFault(), FetchFault::kUnanswered);
 }
 
 TEST_F(UpdateThreadTest, StopBreaksOffATransferThatWouldWaitSeconds) {

@@ -442,4 +442,26 @@ TEST(MainWindowGeometry, PlacementAndArrowArithmetic) {
     EXPECT_EQ(nextArrowTop(435, 4), 436);
 }
 
+TEST(MainWindowGeometry, TheWindowIsKeptWhollyInsideItsMonitorsWorkArea) {
+    struct Row {
+        const char* name;
+        WindowPoint at;
+        platform::ScreenRect area;
+        WindowPoint kept;
+    };
+    const Row rows[] = {
+        {"inside already", {439, 203}, {0, 0, 1920, 1040}, {439, 203}},
+        {"small screen", {-9, 67}, {0, 0, 1024, 768}, {0, 67}},
+        {"second monitor at an offset", {2400, 600}, {1920, 0, 1280, 1024}, {2218, 391}},
+        {"left of the second monitor", {1800, -40}, {1920, 0, 1280, 1024}, {1920, 0}},
+        {"window larger than the area", {-21, -16}, {100, 50, 800, 600}, {100, 50}},
+        {"no screen", {-9, 67}, {0, 0, 0, 0}, {-9, 67}},
+    };
+    for (const Row& row : rows) {
+        const WindowPoint kept = keptInside(row.at, 982, 633, row.area);
+        EXPECT_EQ(kept.x, row.kept.x) << row.name;
+        EXPECT_EQ(kept.y, row.kept.y) << row.name;
+    }
+}
+
 }  // namespace
