@@ -420,6 +420,47 @@ TEST_F(MainWindowTest, TheArrowBouncesWhileDownloading) {
     EXPECT_EQ(arrow.rect.top, 432);
 }
 
+// The rightmost column whose pixels change when the texts with this id on
+// the line at y are shown; -1 when none do.
+int32_t inkEndOf(CVelaLauncherDlg& window, int32_t id, int32_t y) {
+    const auto lineWith = [&](bool shown) {
+        for (SkinText& text : window.skin().texts()) {
+            if (text.id == id && text.y == y) {
+                text.visible = shown;
+            }
+        }
+        window.skin().render();
+        std::vector<uint32_t> pixels;
+        for (int x = 0; x < kMainWindowWidth; ++x) {
+            for (int row = y; row < y + 20; ++row) {
+                pixels.push_back(window.skin().picture()->pixel(x, row));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> without = lineWith(false);
+    const std::vector<uint32_t> with = lineWith(true);
+    int32_t end = -1;
+    for (size_t i = 0; i < with.size(); ++i) {
+        if (with[i] != without[i]) {
+            end = static_cast<int32_t>(i / 20);
+        }
+    }
+    return end;
+}
+
+TEST_F(MainWindowTest, AgreementUnderlinesEndWithTheirTitles) {
+    CVelaOrbis edition(deployment, settings);
+    auto window = start(edition);
+    for (const auto& [title, y] : {std::pair{151, 494}, std::pair{150, 513}}) {
+        const int32_t titleEnd = inkEndOf(*window, title, y);
+        const int32_t underlineEnd = inkEndOf(*window, 153, y);
+        EXPECT_GT(titleEnd, 831) << title;
+        EXPECT_GT(underlineEnd, 839) << title;
+        EXPECT_LE(underlineEnd, titleEnd) << title;
+    }
+}
+
 TEST(MainWindowGeometry, PlacementAndArrowArithmetic) {
     struct Row {
         const char* name;
