@@ -145,16 +145,20 @@ class LauncherDownload : public ::testing::Test {
             << said;
     }
 
+    // settings: more of the environment, as NAME=value.
     std::unique_ptr<ChildProcess> startLauncher(const std::vector<std::string>& settings = {}) {
-        std::vector<std::string> command{
-            "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "HOME=" + work_.file("home"),
-            "XDG_CONFIG_HOME=" + work_.file("config"), "XDG_RUNTIME_DIR=" + work_.path(),
-            "VELA_CONTENT_SERVER_HOST=" + proxy_->hostPort(),
-            "VELA_PUBLISHER_KEY=" + work_.file("keys/public.pem"),
-            "VELA_ANALYTICS_ENDPOINT=" + collector_.url("/event"), "VELA_ANALYTICS_APP_KEY=demo",
-            "VELA_ANALYTICS_SECRET=secret"};
-        command.insert(command.end(), settings.begin(), settings.end());
-        command.push_back(VELA_LAUNCHER_BINARY);
+        std::vector<std::string> command{"/usr/bin/env",
+                                         "ASAN_OPTIONS=detect_leaks=0",
+                                         "HOME=" + work_.file("home"),
+                                         "XDG_CONFIG_HOME=" + work_.file("config"),
+                                         "XDG_RUNTIME_DIR=" + work_.path(),
+                                         "VELA_CONTENT_SERVER_HOST=" + proxy_->hostPort(),
+                                         "VELA_PUBLISHER_KEY=" + work_.file("keys/public.pem"),
+                                         "VELA_ANALYTICS_ENDPOINT=" + collector_.url("/event"),
+                                         "VELA_ANALYTICS_APP_KEY=demo",
+                                         "VELA_ANALYTICS_SECRET=secret",
+                                         VELA_LAUNCHER_BINARY};
+        command.insert(command.end() - 1, settings.begin(), settings.end());
         return std::make_unique<ChildProcess>(command);
     }
 
@@ -409,8 +413,8 @@ TEST_P(LauncherDownloadFailure, SaysWhyItStoppedAndContinueFinishesOnceMended) {
                     TempDir::read(work_.file("build/" + name)))
             << name;
     }
-    EXPECT_FALSE(inOrder(eventIds(collector_), {"completeRes_downloadComplete",
-                                                "completeRes_downloadComplete"}))
+    EXPECT_FALSE(inOrder(eventIds(collector_),
+                         {"completeRes_downloadComplete", "completeRes_downloadComplete"}))
         << "one completion, after the mend";
 }
 

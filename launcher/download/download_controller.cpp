@@ -126,21 +126,25 @@ void CDownloadController::restart() {
     firstPresentCount_ = true;
     window_.doneBeforeBytes = 0;
     UpdateThread& engine = window_.engine();
-    engine.stop();
     engine.transfers().restartReadout();
     engine.start();
 }
 
 // Held as a pause is, so that continue is the one way on; the speed readout
-// and the time left stand at nothing until then.
+// and the time left stand at nothing until then. The first failure of a run
+// is its cause: what its stop reports after it is not.
 void CDownloadController::onFailure(intptr_t stage) {
     const int32_t state = window_.uiState();
-    if (state != kStateDownloading && state != kStatePaused) {
+    if (failure_ || (state != kStateDownloading && state != kStatePaused)) {
         return;
     }
     UpdateThread& engine = window_.engine();
     failure_ = downloadFailureOf(stage, engine.fetchFault());
     log(MAIN, ERR, "Download stopped at stage %d", static_cast<int32_t>(stage));
+    // A run may go on after it reported a failure (an archive it could not
+    // fetch does not end it); it ends here, so that continue starts the only
+    // one.
+    engine.stop();
     window_.doneBeforeBytes += engine.transfers().readout().bytes;
     engine.transfers().setPaused(true);
     window_.setUiState(kStatePaused);

@@ -146,13 +146,12 @@ class DownloadTest : public ::testing::Test {
         desktop.fakeLoop().runPending();
     }
 
-    // Download now with everything in order; the engine is stopped at once,
-    // as these tests play its part themselves.
+    // Download now with everything in order. The engine waits for its
+    // manifest, which never comes, so it posts nothing while these tests
+    // play its part.
     void startDownload() {
         click(kAgreementCheckBox);
         click(kDownloadButton);
-        window->engine().stop();
-        desktop.fakeLoop().runPending();
         events.clear();
         desktop.messageBoxes.clear();
     }
@@ -370,6 +369,7 @@ TEST_F(DownloadTest, AFullDiskPausesOnceAndSaysSoOnce) {
 TEST_F(DownloadTest, AFailedRunStandsStillWithItsCauseAndContinueRunsTheEngineAgain) {
     start();
     startDownload();
+    ASSERT_TRUE(server.waitForConnections(2, 5000));
     engineSays(kUpdateTotalKB, 2048);
     engineSays(kUpdatePresentKB, 1024);
     engineSays(kUpdateFailed, kMetadataUnsigned);
@@ -388,7 +388,6 @@ TEST_F(DownloadTest, AFailedRunStandsStillWithItsCauseAndContinueRunsTheEngineAg
     EXPECT_EQ(window->doneBeforeBytes, 1536u * 1024) << "the new run counts what is present";
     desktop.fire(TIMER_REFRESH);
     EXPECT_EQ(text(kSpeedText), "0KB/S");
-    window->engine().stop();
 }
 
 TEST_F(DownloadTest, AFailureBeforeTheSizeIsKnownIsShownToo) {

@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{{"disk filled"}, kFailedLater, FetchFault::kNotStored, kDisk},
         FailureRow{{"unsigned"}, kMetadataUnsigned, FetchFault::kNone, kSignature},
         FailureRow{{"expired"}, kMetadataExpired, FetchFault::kNone, kSignature},
-        FailureRow{{"not installed"}, kFailedLater, FetchFault::kNone,
+        FailureRow{{"not installed"},
+                   kFailedLater,
+                   FetchFault::kNone,
                    "安装文件写入失败，请稍后继续下载"}),
     RowName());
 

@@ -97,7 +97,8 @@ void SkinLayer::drawArea(const SkinRect& area) {
     for (const SkinText& text : texts_) {
         if (text.visible) {
             platform::drawText(*picture_, text.text, {text.font, text.size, text.argb, true},
-                               text.x, text.y, text.width ? cutAt(clip, text.x + *text.width) : clip);
+                               text.x, text.y,
+                               text.width ? cutAt(clip, text.x + *text.width) : clip);
         }
     }
 }

@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, OnlyTheDownloadMessagesReachTheController) {
         window->post(UPDATE_MSG, code, 0);
     }
     desktop.fakeLoop().runPending();
-    EXPECT_EQ(recorder.updateCodes, (std::vector<uintptr_t>{0, 6, 7}));
+    EXPECT_EQ(recorder.updateCodes, (std::vector<uintptr_t>{0, 1, 6, 7}));
 }
 
 TEST_F(MainWindowTest, CompanionsFollowTheWindow) {
