@@ -223,13 +223,13 @@ void UpdateThread::thread() {
     }
 }
 
-// A folder where no lock file can be made is updated without one, as a
-// system that cannot create the named lock would.
 FetchFault UpdateThread::faultOf(const VHttp& http) {
     return http.lastFailure() == HttpFailure::kPermanent ? FetchFault::kRefused
                                                          : FetchFault::kUnanswered;
 }
 
+// A folder where no lock file can be made is updated without one, as a
+// system that cannot create the named lock would.
 bool UpdateThread::lockFolder(platform::FileLock& lock, const std::string& recordPath) {
     const std::string lockPath = recordPath + ".lock";
     if (platform::entryKind(lockPath) == platform::EntryKind::kLink) {
