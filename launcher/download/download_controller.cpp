@@ -120,9 +120,11 @@ void CDownloadController::resume() {
 }
 
 // The new run counts afresh what the folder holds, what the last run left
-// staged among it.
+// staged among it. Until it knows the package's size the status line stays
+// empty.
 void CDownloadController::restart() {
     failure_.reset();
+    setText(kSpeedText, "");
     firstPresentCount_ = true;
     window_.doneBeforeBytes = 0;
     UpdateThread& engine = window_.engine();

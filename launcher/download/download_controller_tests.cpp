@@ -397,6 +397,11 @@ TEST_F(DownloadTest, AFailureBeforeTheSizeIsKnownIsShownToo) {
     desktop.fire(TIMER_REFRESH);
     EXPECT_EQ(window->uiState(), kStatePaused);
     EXPECT_EQ(text(kSpeedText), "磁盘空间不足，请清理磁盘后继续下载");
+
+    click(kContinueButton);
+    desktop.fire(TIMER_REFRESH);
+    EXPECT_EQ(window->uiState(), kStateDownloading);
+    EXPECT_EQ(text(kSpeedText), "");
 }
 
 TEST_F(DownloadTest, CompletionStartsTheInstallerOnceAndMinimises) {

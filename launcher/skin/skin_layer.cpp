@@ -62,7 +62,7 @@ SkinButton& SkinLayer::addButtonSliced(const SkinRect& rect, int32_t normalId,
 
 SkinText& SkinLayer::addText(int32_t id, int32_t x, int32_t y, const std::string& text,
                              const std::string& font, uint32_t argb, int32_t size) {
-    return texts_.emplace_back(SkinText{id, x, y, text, font, size, argb, true});
+    return texts_.emplace_back(SkinText{id, x, y, text, font, size, argb, true, std::nullopt});
 }
 
 void SkinLayer::render() {
