@@ -112,7 +112,7 @@ bool UpdateThread::loadVariantTable(const std::string& verdata) {
         manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
-        reporter().fail(user_text::kFetchFailed, kFailedLater);
+        reporter().fail(user_text::kFetchFailed, kFailedLater, faultOf(manifestHttp_));
         return false;
     }
     VariantSelector selector = variantSelector();

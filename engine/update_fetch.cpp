@@ -89,9 +89,22 @@ void UpdateThread::fetchQueued(Run& run, LastPhase& phase, Fetcher& fetcher) {
 }
 
 bool UpdateThread::reportFetchFailure(const Run& run, Fetch fetched) {
-    run.reporter.fail(fetched == Fetch::kNotStored ? user_text::kWrite : user_text::kFetchFailed,
-                      kFailedLater);
+    switch (fetched) {
+        case Fetch::kNotStored:
+            run.reporter.fail(user_text::kWrite, kFailedLater, FetchFault::kNotStored);
+            break;
+        case Fetch::kRefused:
+            run.reporter.fail(user_text::kFetchFailed, kFailedLater, FetchFault::kRefused);
+            break;
+        default:
+            run.reporter.fail(user_text::kFetchFailed, kFailedLater, FetchFault::kUnanswered);
+    }
     return false;
+}
+
+FetchFault UpdateThread::faultOf(const VHttp& http) {
+    return http.lastFailure() == HttpFailure::kPermanent ? FetchFault::kRefused
+                                                         : FetchFault::kUnanswered;
 }
 
 UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item, size_t index, Fetcher& fetcher) {

@@ -161,6 +161,7 @@ TEST_F(ParallelFetches, OneFailingItemFailsTheRunBeforeAnythingIsWritten) {
     expectAnnouncedInOrder(messages(), announcements(), kFailed);
     EXPECT_EQ(engine.errorText(), "下载版本错误");
     EXPECT_NE(engine.fetchFailureText().find("HTTP 404"), std::string::npos);
+    EXPECT_EQ(engine.fetchFault(), FetchFault::kRefused);
     for (const FileItem& fetched : items) {
         EXPECT_FALSE(fs::exists(dir.file(fetched.file)));
     }
@@ -323,6 +324,7 @@ TEST_F(Archives, WithAttemptsSetAFailingArchiveIsGivenUpAfterThem) {
     EXPECT_EQ(messages(), (Messages{{kUpdateLoadingPicture, 0}, kFailed}));
     EXPECT_EQ(server->connectionCount(), 3);
     EXPECT_NE(engine.fetchFailureText().find("HTTP 503"), std::string::npos);
+    EXPECT_EQ(engine.fetchFault(), FetchFault::kUnanswered);
 }
 
 TEST_F(UpdateThreadTest, StopBreaksOffATransferThatWouldWaitSeconds) {

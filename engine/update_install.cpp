@@ -55,7 +55,7 @@ bool UpdateThread::installArchives(Run& run) {
 bool UpdateThread::installArchive(Run& run, FileItem& item) {
     const Fetch fetched = fetchArchive(item);
     if (fetched == Fetch::kRefused) {
-        run.reporter.fail(user_text::kFetchFailed, kFailedLater);
+        run.reporter.fail(user_text::kFetchFailed, kFailedLater, FetchFault::kRefused);
         writeRecord(run);
         return true;
     }

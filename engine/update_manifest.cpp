@@ -16,7 +16,8 @@ RefPtr<MemStream> UpdateThread::fetchManifest() {
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());
-        reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched);
+        reporter().fail(user_text::kManifestNotFetched, kManifestNotFetched,
+                        faultOf(manifestHttp_));
         return nullptr;
     }
     if (requireSignedMetadata_) {

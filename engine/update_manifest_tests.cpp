@@ -9,6 +9,7 @@ TEST_F(UpdateThreadTest, AManifestThatCannotBeFetchedFailsWithStage1) {
     run({});  // every connection closed at once, every attempt
     EXPECT_EQ(messages(), (Messages{{kUpdateFailed, kManifestNotFetched}}));
     EXPECT_EQ(engine.errorText(), "获取版本错误，请检查网络重试");
+    EXPECT_EQ(engine.fetchFault(), FetchFault::kUnanswered);
     EXPECT_EQ(log.count("Get config file err _serverIp:" + server->hostPort() +
                         " _configFile:/game/v1/s3ver.dat"),
               1);

@@ -36,22 +36,38 @@ inline bool isMetadataRefusal(intptr_t stage) {
     return stage >= kMetadataUnsigned && stage <= kMetadataExpired;
 }
 
-// The user's text of the last failure: written by the engine's thread, read
-// by the window's thread when the failure message arrives.
+// What kept the fetch that failed a run from arriving, so that a window can
+// word the failure its own way; kNone when no fetch failed the run.
+enum class FetchFault {
+    kNone,
+    kUnanswered,  // the server could not be reached, or failed on every attempt
+    kRefused,     // the server refused the file for good: not there, or bytes that cannot be it
+    kNotStored,   // the disk took no more bytes
+};
+
+// The user's text of the last failure and the fault of its fetch: written by
+// the engine's thread, read by the window's thread when the failure message
+// arrives.
 class ErrorText {
   public:
-    void set(const std::string& text) {
+    void set(const std::string& text, FetchFault fault = FetchFault::kNone) {
         std::lock_guard<std::mutex> lock(mutex_);
         text_ = text;
+        fault_ = fault;
     }
     std::string get() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return text_;
     }
+    FetchFault fault() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fault_;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::string text_;
+    FetchFault fault_ = FetchFault::kNone;
 };
 
 // Posts UPDATE_MSG to the window given, or nowhere when there is none.
@@ -72,8 +88,9 @@ class UpdateReporter {
     }
     // The text is in place before the message leaves, so the window finds
     // it when the message arrives.
-    void fail(const std::string& text, FailureStage stage) const {
-        errorText_->set(text);
+    void fail(const std::string& text, FailureStage stage,
+              FetchFault fault = FetchFault::kNone) const {
+        errorText_->set(text, fault);
         post(kUpdateFailed, stage);
     }
 

@@ -129,6 +129,9 @@ class UpdateThread : public ThreadIf {
 
     // The user's text of the last failure; read it after a failure message.
     std::string errorText() const { return errorText_.get(); }
+    // What kept the fetch that failed the run from arriving; read it with
+    // the text.
+    FetchFault fetchFault() const { return errorText_.fault(); }
     // Why the last failed fetch failed, in English and naming the server
     // (see VHttp::lastFailureText); empty when no fetch failed. Read it
     // after the run has ended.
@@ -198,6 +201,7 @@ class UpdateThread : public ThreadIf {
     bool fetchRemaining(Run& run);
     void fetchQueued(Run& run, LastPhase& phase, Fetcher& fetcher);
     bool reportFetchFailure(const Run& run, Fetch fetched);
+    static FetchFault faultOf(const VHttp& http);
     Fetch fetchItem(FileItem& item, size_t index, Fetcher& fetcher);
     Fetch fetchStaged(FileItem& item, ItemStaging& staging, VHttp& http);
     Fetch fetchArchive(FileItem& item);

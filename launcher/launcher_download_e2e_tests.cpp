@@ -11,15 +11,22 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "launcher/testing/program_path.h"
 #include "launcher/testing/wait_for.h"
 #include "launcher/testing/x_screen.h"
 #include "platform/files.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/latency_proxy.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
@@ -138,14 +145,21 @@ class LauncherDownload : public ::testing::Test {
             << said;
     }
 
-    std::unique_ptr<ChildProcess> startLauncher() {
-        return std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "HOME=" + work_.file("home"),
-            "XDG_CONFIG_HOME=" + work_.file("config"), "XDG_RUNTIME_DIR=" + work_.path(),
-            "VELA_CONTENT_SERVER_HOST=" + proxy_->hostPort(),
-            "VELA_PUBLISHER_KEY=" + work_.file("keys/public.pem"),
-            "VELA_ANALYTICS_ENDPOINT=" + collector_.url("/event"), "VELA_ANALYTICS_APP_KEY=demo",
-            "VELA_ANALYTICS_SECRET=secret", VELA_LAUNCHER_BINARY});
+    // settings: more of the environment, as NAME=value.
+    std::unique_ptr<ChildProcess> startLauncher(const std::vector<std::string>& settings = {}) {
+        std::vector<std::string> command{"/usr/bin/env",
+                                         "ASAN_OPTIONS=detect_leaks=0",
+                                         "HOME=" + work_.file("home"),
+                                         "XDG_CONFIG_HOME=" + work_.file("config"),
+                                         "XDG_RUNTIME_DIR=" + work_.path(),
+                                         "VELA_CONTENT_SERVER_HOST=" + proxy_->hostPort(),
+                                         "VELA_PUBLISHER_KEY=" + work_.file("keys/public.pem"),
+                                         "VELA_ANALYTICS_ENDPOINT=" + collector_.url("/event"),
+                                         "VELA_ANALYTICS_APP_KEY=demo",
+                                         "VELA_ANALYTICS_SECRET=secret",
+                                         VELA_LAUNCHER_BINARY};
+        command.insert(command.end() - 1, settings.begin(), settings.end());
+        return std::make_unique<ChildProcess>(command);
     }
 
     std::string installFolder() const { return work_.file("home/Games/velaorbis/vela/"); }
@@ -310,5 +324,105 @@ TEST_F(LauncherDownload, ContinueAfterTheFolderWasRemovedSaysSoAndStaysPaused) {
     EXPECT_EQ(platform::entryKind(installFolder()), platform::EntryKind::kMissing);
     EXPECT_FALSE(launcher->exited());
 }
+
+// What stops a running download, and how it is mended before the person
+// continues.
+enum class Cause { kItemMissing, kDiskTooSmall, kUnsignedManifest };
+
+struct FailureRow : NamedRow {
+    Cause cause;
+};
+
+// Where the status line shows a failure's text and never a speed: past the
+// widest speed text, short of the sizes text.
+constexpr Place kStatusTail{43 + 120, 469};
+
+class LauncherDownloadFailure : public LauncherDownload,
+                                public ::testing::WithParamInterface<FailureRow> {
+  protected:
+    std::string channelFile(const std::string& name) const {
+        return work_.file("server/vela/velafullclientorbis/1/" + name);
+    }
+
+    // Light grey text on the dark status line.
+    bool statusTailHasText(const Place& window) {
+        for (const uint32_t pixel :
+             screen_.area(window.x + kStatusTail.x, window.y + kStatusTail.y, 100, 16)) {
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            if (std::min({r, g, b}) > 0x70 && std::max({r, g, b}) - std::min({r, g, b}) < 0x18) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The launcher's file size limit lifted, as space freed on its disk.
+    void freeTheDisk(const std::string& window) {
+        const pid_t launcher =
+            static_cast<pid_t>(std::atoi(run({"xdotool", "getwindowpid", window}).c_str()));
+        ASSERT_GT(launcher, 0);
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(::prlimit(launcher, RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    }
+};
+
+TEST_P(LauncherDownloadFailure, SaysWhyItStoppedAndContinueFinishesOnceMended) {
+    const Cause cause = GetParam().cause;
+    std::vector<std::string> settings;
+    if (cause == Cause::kItemMissing) {
+        ASSERT_EQ(::rename(channelFile("data/pack2.bin").c_str(), work_.file("pack2").c_str()), 0);
+    } else if (cause == Cause::kUnsignedManifest) {
+        settings.push_back("VELA_REQUIRE_SIGNED_METADATA=1");
+        ASSERT_EQ(::rename(channelFile("fullclientver.dat.sig").c_str(),
+                           work_.file("manifest.sig").c_str()),
+                  0);
+    }
+    std::unique_ptr<ChildProcess> launcher;
+    {
+        // Inherited by the launcher: the pack files are larger.
+        std::optional<FileSizeLimit> smallDisk;
+        if (cause == Cause::kDiskTooSmall) {
+            smallDisk.emplace(1024 * 1024);
+        }
+        launcher = startLauncher(settings);
+    }
+    const Place at = startDownload(*launcher);
+    ASSERT_TRUE(waitLong([&] { return statusTailHasText(at); })) << launcher->errors();
+    EXPECT_TRUE(screen_.save(artifact(std::string("launcher_failed_") + GetParam().name + ".png"),
+                             XvfbDisplay::kWidth, XvfbDisplay::kHeight));
+    EXPECT_FALSE(platform::fileSizeOf(installFolder() + "installer_started.txt"));
+
+    if (cause == Cause::kItemMissing) {
+        ASSERT_EQ(::rename(work_.file("pack2").c_str(), channelFile("data/pack2.bin").c_str()), 0);
+    } else if (cause == Cause::kUnsignedManifest) {
+        ASSERT_EQ(::rename(work_.file("manifest.sig").c_str(),
+                           channelFile("fullclientver.dat.sig").c_str()),
+                  0);
+    } else {
+        freeTheDisk(visibleWindow(kTitle));
+    }
+    click(at, kBigButton);
+    ASSERT_TRUE(waitFor(
+        [&] { return platform::fileSizeOf(installFolder() + "installer_started.txt").has_value(); },
+        60000))
+        << launcher->errors();
+    EXPECT_FALSE(statusTailHasText(at));
+    for (size_t i = 0; i < kPackFiles; ++i) {
+        const std::string name = "data/pack" + std::to_string(i) + ".bin";
+        EXPECT_TRUE(TempDir::read(installFolder() + name) ==
+                    TempDir::read(work_.file("build/" + name)))
+            << name;
+    }
+    EXPECT_FALSE(inOrder(eventIds(collector_),
+                         {"completeRes_downloadComplete", "completeRes_downloadComplete"}))
+        << "one completion, after the mend";
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, LauncherDownloadFailure,
+                         ::testing::Values(FailureRow{{"item missing"}, Cause::kItemMissing},
+                                           FailureRow{{"disk too small"}, Cause::kDiskTooSmall},
+                                           FailureRow{{"unsigned manifest"},
+                                                      Cause::kUnsignedManifest}),
+                         RowName());
 
 }  // namespace

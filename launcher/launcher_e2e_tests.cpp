@@ -24,14 +24,15 @@ TEST_F(LauncherOnScreen, ShowsItsSkinAnswersClicksAndComesForwardOnASecondStart)
     const Geometry at = geometryOf(window);
     EXPECT_EQ(at.width, 982);
     EXPECT_EQ(at.height, 633);
-    EXPECT_EQ(at.x, (XvfbDisplay::kWidth - 982) / 2 - 30);
+    // Centred 30 pixels left of the middle would put its left edge off this
+    // 1024 x 768 screen; it is kept wholly on it instead.
+    EXPECT_EQ(at.x, 0);
     EXPECT_EQ(at.y, (XvfbDisplay::kHeight - 633) / 2);
     EXPECT_NE(server_.received(0).find("GET /vela/velafullclientorbis/config.xml "),
               std::string::npos);
 
     // The download button (orange) is drawn; through the compositor the window's
-    // see-through corner shows the desktop. The window's left edge lies off
-    // this small screen, so the right-hand corner is the one to look at.
+    // see-through corner shows the desktop.
     EXPECT_TRUE(waitFor([&] {
         const Rgb button = screen_.at(at.x + 740, at.y + 448);
         return button.r > 150 && button.r - button.b > 50;

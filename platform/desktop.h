@@ -48,6 +48,9 @@ class Desktop {
     virtual UiLoop& loop() = 0;
     // The primary screen's work area (all zero without a screen).
     virtual ScreenRect workArea() = 0;
+    // The work area of the monitor that shows the point (x, y), or of the
+    // one nearest to it; a desktop of one monitor has only the primary one's.
+    virtual ScreenRect workAreaAt(int /*x*/, int /*y*/) { return workArea(); }
     // Shown at once; empty when it cannot be made.
     virtual std::unique_ptr<LayeredWindow> createLayeredWindow(const std::string& title,
                                                                const ScreenRect& placement,

@@ -112,8 +112,45 @@ void CDownloadController::resume() {
     window_.diskFullNotified = false;
     // Whatever the readout counted while paused is dropped with it.
     window_.engine().transfers().setPaused(false);
+    if (failure_) {
+        restart();
+    }
     window_.setUiState(kStateDownloading);
     window_.startTimer(TIMER_PROGRESS_EVENT);
+}
+
+// The new run counts afresh what the folder holds, what the last run left
+// staged among it. Until it knows the package's size the status line stays
+// empty.
+void CDownloadController::restart() {
+    failure_.reset();
+    setText(kSpeedText, "");
+    firstPresentCount_ = true;
+    window_.doneBeforeBytes = 0;
+    UpdateThread& engine = window_.engine();
+    engine.transfers().restartReadout();
+    engine.start();
+}
+
+// Held as a pause is, so that continue is the one way on; the speed readout
+// and the time left stand at nothing until then. The first failure of a run
+// is its cause: what its stop reports after it is not.
+void CDownloadController::onFailure(intptr_t stage) {
+    const int32_t state = window_.uiState();
+    if (failure_ || (state != kStateDownloading && state != kStatePaused)) {
+        return;
+    }
+    UpdateThread& engine = window_.engine();
+    failure_ = downloadFailureOf(stage, engine.fetchFault());
+    log(MAIN, ERR, "Download stopped at stage %d", static_cast<int32_t>(stage));
+    // A run may go on after it reported a failure (an archive it could not
+    // fetch does not end it); it ends here, so that continue starts the only
+    // one.
+    engine.stop();
+    window_.doneBeforeBytes += engine.transfers().readout().bytes;
+    engine.transfers().setPaused(true);
+    window_.setUiState(kStatePaused);
+    setText(kSpeedText, downloadFailureText(*failure_));
 }
 
 void CDownloadController::startGame() {
@@ -137,6 +174,8 @@ void CDownloadController::onUpdateMessage(uintptr_t code, intptr_t value) {
         onPresent(value);
     } else if (code == kUpdateDone) {
         onComplete();
+    } else if (code == kUpdateFailed) {
+        onFailure(value);
     }
 }
 
@@ -234,7 +273,7 @@ void CDownloadController::refreshProgress() {
     }
     if (SkinText* status = window_.statusText) {
         const bool paused = window_.uiState() == kStatePaused;
-        status->text = speedText(rate, paused);
+        status->text = failure_ ? downloadFailureText(*failure_) : speedText(rate, paused);
         const int32_t seconds = remainingSeconds(done, window_.totalBytes, paused ? 0 : rate);
         setText(kSizesText, sizesText(done, window_.totalBytes, seconds));
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/download/download_failure.h"
 #include "launcher/ui/main_window.h"
 #include "launcher/ui/main_window_parts.h"
 
@@ -26,7 +27,9 @@ struct DownloadServices {
 // and pauses, continues and limits it through the engine's one pacer of all
 // item transfers (so a pause holds every connection and the rate shown is
 // their sum), turns the engine's counts into the progress texts, and on
-// completion starts the installer. Loop thread only.
+// completion starts the installer. A run the engine gave up on leaves the
+// download paused with the cause in the status line; continue starts a new
+// run, which takes up what the last one left. Loop thread only.
 class CDownloadController : public DownloadController {
   public:
     CDownloadController(CVelaLauncherDlg& window, DownloadServices services);
@@ -44,6 +47,8 @@ class CDownloadController : public DownloadController {
     void downloadNow();
     void pause();
     void resume();
+    void restart();
+    void onFailure(intptr_t stage);
     void startGame();
     void onPackageSize(intptr_t kib);
     void onPresent(intptr_t kib);
@@ -58,4 +63,6 @@ class CDownloadController : public DownloadController {
     // Only the engine's first count of what is present is the starting
     // point; later ones come after each archive and are already counted.
     bool firstPresentCount_ = true;
+    // Why the engine's last run ended early, until a new one starts.
+    std::optional<DownloadFailure> failure_;
 };

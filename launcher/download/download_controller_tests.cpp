@@ -146,13 +146,12 @@ class DownloadTest : public ::testing::Test {
         desktop.fakeLoop().runPending();
     }
 
-    // Download now with everything in order; the engine is stopped at once,
-    // as these tests play its part themselves.
+    // Download now with everything in order. The engine waits for its
+    // manifest, which never comes, so it posts nothing while these tests
+    // play its part.
     void startDownload() {
         click(kAgreementCheckBox);
         click(kDownloadButton);
-        window->engine().stop();
-        desktop.fakeLoop().runPending();
         events.clear();
         desktop.messageBoxes.clear();
     }
@@ -365,6 +364,44 @@ TEST_F(DownloadTest, AFullDiskPausesOnceAndSaysSoOnce) {
     click(kContinueButton);
     EXPECT_EQ(messages().size(), 2u) << "continue checks the disk too";
     EXPECT_EQ(window->uiState(), kStatePaused);
+}
+
+TEST_F(DownloadTest, AFailedRunStandsStillWithItsCauseAndContinueRunsTheEngineAgain) {
+    start();
+    startDownload();
+    ASSERT_TRUE(server.waitForConnections(2, 5000));
+    engineSays(kUpdateTotalKB, 2048);
+    engineSays(kUpdatePresentKB, 1024);
+    engineSays(kUpdateFailed, kMetadataUnsigned);
+    desktop.fire(TIMER_REFRESH);
+    EXPECT_EQ(window->uiState(), kStatePaused);
+    EXPECT_EQ(text(kSpeedText), "版本文件校验失败，请稍后继续下载");
+    EXPECT_EQ(text(kSizesText), "1MB/2MB 剩余时间 0:0:0");
+    EXPECT_TRUE(events.empty()) << "neither a pause nor a completion";
+    EXPECT_TRUE(messages().empty());
+
+    click(kContinueButton);
+    EXPECT_TRUE(server.waitForConnections(3, 5000)) << "the manifest is asked for again";
+    EXPECT_EQ(window->uiState(), kStateDownloading);
+    EXPECT_FALSE(window->engine().transfers().paused());
+    engineSays(kUpdatePresentKB, 1536);
+    EXPECT_EQ(window->doneBeforeBytes, 1536u * 1024) << "the new run counts what is present";
+    desktop.fire(TIMER_REFRESH);
+    EXPECT_EQ(text(kSpeedText), "0KB/S");
+}
+
+TEST_F(DownloadTest, AFailureBeforeTheSizeIsKnownIsShownToo) {
+    start();
+    startDownload();
+    engineSays(kUpdateFailed, kDiskTooSmall);
+    desktop.fire(TIMER_REFRESH);
+    EXPECT_EQ(window->uiState(), kStatePaused);
+    EXPECT_EQ(text(kSpeedText), "磁盘空间不足，请清理磁盘后继续下载");
+
+    click(kContinueButton);
+    desktop.fire(TIMER_REFRESH);
+    EXPECT_EQ(window->uiState(), kStateDownloading);
+    EXPECT_EQ(text(kSpeedText), "");
 }
 
 TEST_F(DownloadTest, CompletionStartsTheInstallerOnceAndMinimises) {

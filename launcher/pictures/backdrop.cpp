@@ -210,7 +210,8 @@ void diamond(cairo_t* cr, double x, double y, double r) {
 }
 
 // The frame around the web page; its inside is what shows until the page has
-// loaded, so it is a calm dark panel.
+// loaded, and behind a page that leaves its background clear, so it is a
+// calm dark panel with nothing drawn on it.
 void pageFrame(cairo_t* cr) {
     const Box& p = kPageBox;
     softShadow(cr, p.x - 6, p.y - 4, p.w + 12, p.h + 12, 8, 8, {0, 0, 0, 0.55});
@@ -224,9 +225,6 @@ void pageFrame(cairo_t* cr) {
     cairo_stroke(cr);
     cairo_rectangle(cr, p.x, p.y, p.w, p.h);
     fillVertical(cr, p.y, p.y + p.h, {{0, {0.075, 0.07, 0.10}}, {1, {0.045, 0.04, 0.055}}});
-    glow(cr, p.x + p.w / 2 - 160, p.y + p.h / 2 - 90, 320, 180,
-         {{0, {0.5, 0.25, 0.08, 0.12}}, {1, {0.5, 0.25, 0.08, 0}}});
-    drawLantern(cr, p.x + p.w / 2, p.y + p.h / 2, 70);
     cairo_rectangle(cr, p.x, p.y, p.w, p.h);
     cairo_set_source_rgba(cr, 0.045, 0.04, 0.055, 0.6);
     cairo_fill(cr);

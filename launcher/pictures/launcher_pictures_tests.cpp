@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "launcher/pictures/window_layout.h"
 #include "platform/picture.h"
 
 #include "tests/support/named_rows.h"
@@ -81,6 +82,26 @@ TEST(LauncherPictures, ButtonsCoverTheirPlace) {
         for (int y = 0; y < row.height; ++y) {
             for (int x = 0; x < row.width; ++x) {
                 ASSERT_EQ(canvas->pixel(x, y) >> 24, 0xFFu) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+// A page that leaves its background clear shows the backdrop through its
+// text: nothing brighter than the panel's dark may lie there.
+TEST(LauncherPictures, TheBackdropUnderThePageIsAPlainDarkPanel) {
+    std::span<const uint8_t> png = launcherPicture(208);
+    auto picture = platform::decodePng(png.data(), png.size());
+    ASSERT_TRUE(picture);
+    auto canvas = platform::createMemoryPicture(picture->width(), picture->height());
+    canvas->draw(*picture, 0, 0, picture->width(), picture->height());
+    const int left = static_cast<int>(kPageBox.x);
+    const int top = static_cast<int>(kPageBox.y);
+    for (int y = top; y < top + static_cast<int>(kPageBox.h); ++y) {
+        for (int x = left; x < left + static_cast<int>(kPageBox.w); ++x) {
+            const uint32_t pixel = canvas->pixel(x, y);
+            for (int shift : {0, 8, 16}) {
+                ASSERT_LT((pixel >> shift) & 0xFF, 0x20u) << "at " << x << ", " << y;
             }
         }
     }

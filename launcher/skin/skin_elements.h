@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/picture.h"
@@ -48,7 +49,8 @@ struct SkinButton {
     bool enabled = true;
 };
 
-// One line of bold text; size in pixels, colour 0xAARRGGBB.
+// One line of bold text; size in pixels, colour 0xAARRGGBB. With a width,
+// only that many pixels right of x are drawn.
 struct SkinText {
     int32_t id = 0;
     int32_t x = 0;
@@ -58,4 +60,5 @@ struct SkinText {
     int32_t size = 12;
     uint32_t argb = 0xFF000000;
     bool visible = true;
+    std::optional<int32_t> width;
 };

@@ -1,5 +1,7 @@
 #include "launcher/skin/skin_layer.h"
 
+#include <algorithm>
+
 #include "platform/picture_drawing.h"
 
 namespace {
@@ -11,6 +13,11 @@ bool keepsArrow(int32_t id) {
 
 platform::PixelRect pixelRect(const SkinRect& rect) {
     return {rect.left, rect.top, rect.width(), rect.height()};
+}
+
+// The part of clip left of column right.
+platform::PixelRect cutAt(const platform::PixelRect& clip, int right) {
+    return {clip.x, clip.y, std::max(0, std::min(clip.width, right - clip.x)), clip.height};
 }
 
 // Where a point outside every element lies, after the pointer left.
@@ -55,7 +62,7 @@ SkinButton& SkinLayer::addButtonSliced(const SkinRect& rect, int32_t normalId,
 
 SkinText& SkinLayer::addText(int32_t id, int32_t x, int32_t y, const std::string& text,
                              const std::string& font, uint32_t argb, int32_t size) {
-    return texts_.emplace_back(SkinText{id, x, y, text, font, size, argb, true});
+    return texts_.emplace_back(SkinText{id, x, y, text, font, size, argb, true, std::nullopt});
 }
 
 void SkinLayer::render() {
@@ -90,7 +97,8 @@ void SkinLayer::drawArea(const SkinRect& area) {
     for (const SkinText& text : texts_) {
         if (text.visible) {
             platform::drawText(*picture_, text.text, {text.font, text.size, text.argb, true},
-                               text.x, text.y, clip);
+                               text.x, text.y,
+                               text.width ? cutAt(clip, text.x + *text.width) : clip);
         }
     }
 }

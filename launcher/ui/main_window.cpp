@@ -87,7 +87,13 @@ bool CVelaLauncherDlg::initialise() {
     if (SkinPicture icon = context_.images.load(kIconPicture)) {
         window_->setIcon(*icon);
     }
-    const WindowPoint at = mainWindowPosition(context_.desktop.workArea());
+    // Placed as on the primary screen, then kept whole on the monitor under
+    // its centre: on a small screen, or a second monitor at an offset, part
+    // of it would otherwise lie out of reach.
+    const WindowPoint centred = mainWindowPosition(context_.desktop.workArea());
+    const platform::ScreenRect monitor = context_.desktop.workAreaAt(
+        centred.x + kMainWindowWidth / 2, centred.y + kMainWindowHeight / 2);
+    const WindowPoint at = keptInside(centred, kMainWindowWidth, kMainWindowHeight, monitor);
     window_->moveTo(at.x, at.y);
 
     const std::string font = launcherString(kStringFontName);
@@ -294,7 +300,8 @@ void CVelaLauncherDlg::showAgeNotice() {
 }
 
 void CVelaLauncherDlg::onUpdateMessage(uintptr_t code, intptr_t value) {
-    if (download_ && (code == kUpdateDone || code == kUpdateTotalKB || code == kUpdatePresentKB)) {
+    if (download_ && (code == kUpdateDone || code == kUpdateFailed || code == kUpdateTotalKB ||
+                      code == kUpdatePresentKB)) {
         download_->onUpdateMessage(code, value);
     }
 }

@@ -10,8 +10,14 @@ struct WindowPoint {
 };
 
 // Centred on the work area and 30 pixels left of centre. A work area smaller
-// than the window gives a negative offset: nothing clamps it.
+// than the window gives a negative offset; keptInside() brings it back.
 WindowPoint mainWindowPosition(const platform::ScreenRect& workArea);
+
+// The top-left corner nearest to at that keeps a window of this size wholly
+// inside the area; the area's own corner when the window is larger. An empty
+// area (no screen) leaves at as it is.
+WindowPoint keptInside(WindowPoint at, int32_t width, int32_t height,
+                       const platform::ScreenRect& area);
 
 // The download arrow's top on the next refresh: one pixel down, back to the
 // top of its range (432) after the range's bottom (432 + bounceRange).

@@ -1,6 +1,9 @@
 #include "launcher/ui/main_window_layout.h"
 
+#include <algorithm>
+
 #include "launcher/app/string_table.h"
+#include "launcher/skin/text_ink.h"
 
 namespace {
 
@@ -96,9 +99,19 @@ void add(SkinLayer& skin, const HotAreaRow& row) {
     skin.addButtonSliced(row.rect, row.picture, {}, row.picture, {}, row.picture, {}, row.id);
 }
 
-void add(SkinLayer& skin, const TextRow& row, const std::string& font) {
-    skin.addText(row.id, row.x, row.y, row.stringId ? launcherString(row.stringId) : "", font,
-                 row.argb, row.size);
+SkinText& add(SkinLayer& skin, const TextRow& row, const std::string& font) {
+    return skin.addText(row.id, row.x, row.y, row.stringId ? launcherString(row.stringId) : "",
+                        font, row.argb, row.size);
+}
+
+// The underline is a row of underscores whose length depends on the face
+// that draws them; it is cut where the title's words end.
+void addUnderlinedTitle(SkinLayer& skin, const TextRow (&rows)[2], const std::string& font) {
+    const SkinText& title = add(skin, rows[0], font);
+    SkinText& underline = add(skin, rows[1], font);
+    const int32_t titleEnd =
+        title.x + inkRightEdge(title.text, {title.font, title.size, title.argb, true});
+    underline.width = std::max(0, titleEnd - underline.x);
 }
 
 template <typename Row, size_t N>
@@ -123,9 +136,9 @@ void buildFrontElements(SkinLayer& skin, const std::string& font) {
     add(skin, kInstallLabels, font);
     add(skin, kCheckBox);
     add(skin, kAgeBadgeArea);
-    add(skin, kFirstTitle, font);
+    addUnderlinedTitle(skin, kFirstTitle, font);
     add(skin, kFirstLink);
-    add(skin, kSecondTitle, font);
+    addUnderlinedTitle(skin, kSecondTitle, font);
     add(skin, kSecondLink);
     add(skin, kSmallButtons);
 }

@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, OnlyTheDownloadMessagesReachTheController) {
         window->post(UPDATE_MSG, code, 0);
     }
     desktop.fakeLoop().runPending();
-    EXPECT_EQ(recorder.updateCodes, (std::vector<uintptr_t>{0, 6, 7}));
+    EXPECT_EQ(recorder.updateCodes, (std::vector<uintptr_t>{0, 1, 6, 7}));
 }
 
 TEST_F(MainWindowTest, CompanionsFollowTheWindow) {
@@ -420,6 +420,47 @@ TEST_F(MainWindowTest, TheArrowBouncesWhileDownloading) {
     EXPECT_EQ(arrow.rect.top, 432);
 }
 
+// The rightmost column whose pixels change when the texts with this id on
+// the line at y are shown; -1 when none do.
+int32_t inkEndOf(CVelaLauncherDlg& window, int32_t id, int32_t y) {
+    const auto lineWith = [&](bool shown) {
+        for (SkinText& text : window.skin().texts()) {
+            if (text.id == id && text.y == y) {
+                text.visible = shown;
+            }
+        }
+        window.skin().render();
+        std::vector<uint32_t> pixels;
+        for (int x = 0; x < kMainWindowWidth; ++x) {
+            for (int row = y; row < y + 20; ++row) {
+                pixels.push_back(window.skin().picture()->pixel(x, row));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> without = lineWith(false);
+    const std::vector<uint32_t> with = lineWith(true);
+    int32_t end = -1;
+    for (size_t i = 0; i < with.size(); ++i) {
+        if (with[i] != without[i]) {
+            end = static_cast<int32_t>(i / 20);
+        }
+    }
+    return end;
+}
+
+TEST_F(MainWindowTest, AgreementUnderlinesEndWithTheirTitles) {
+    CVelaOrbis edition(deployment, settings);
+    auto window = start(edition);
+    for (const auto& [title, y] : {std::pair{151, 494}, std::pair{150, 513}}) {
+        const int32_t titleEnd = inkEndOf(*window, title, y);
+        const int32_t underlineEnd = inkEndOf(*window, 153, y);
+        EXPECT_GT(titleEnd, 831) << title;
+        EXPECT_GT(underlineEnd, 839) << title;
+        EXPECT_LE(underlineEnd, titleEnd) << title;
+    }
+}
+
 TEST(MainWindowGeometry, PlacementAndArrowArithmetic) {
     struct Row {
         const char* name;
@@ -440,6 +481,28 @@ TEST(MainWindowGeometry, PlacementAndArrowArithmetic) {
     EXPECT_EQ(nextArrowTop(436, 4), 432);
     EXPECT_EQ(nextArrowTop(432, 4), 433);
     EXPECT_EQ(nextArrowTop(435, 4), 436);
+}
+
+TEST(MainWindowGeometry, TheWindowIsKeptWhollyInsideItsMonitorsWorkArea) {
+    struct Row {
+        const char* name;
+        WindowPoint at;
+        platform::ScreenRect area;
+        WindowPoint kept;
+    };
+    const Row rows[] = {
+        {"inside already", {439, 203}, {0, 0, 1920, 1040}, {439, 203}},
+        {"small screen", {-9, 67}, {0, 0, 1024, 768}, {0, 67}},
+        {"second monitor at an offset", {2400, 600}, {1920, 0, 1280, 1024}, {2218, 391}},
+        {"left of the second monitor", {1800, -40}, {1920, 0, 1280, 1024}, {1920, 0}},
+        {"window larger than the area", {-21, -16}, {100, 50, 800, 600}, {100, 50}},
+        {"no screen", {-9, 67}, {0, 0, 0, 0}, {-9, 67}},
+    };
+    for (const Row& row : rows) {
+        const WindowPoint kept = keptInside(row.at, 982, 633, row.area);
+        EXPECT_EQ(kept.x, row.kept.x) << row.name;
+        EXPECT_EQ(kept.y, row.kept.y) << row.name;
+    }
 }
 
 }  // namespace

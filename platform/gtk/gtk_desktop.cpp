@@ -23,11 +23,11 @@ class GtkDesktop : public SkinDesktop {
         if (!monitor) {
             monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
         }
-        GdkRectangle area{0, 0, 0, 0};
-        if (monitor) {
-            gdk_monitor_get_workarea(monitor, &area);
-        }
-        return {area.x, area.y, area.width, area.height};
+        return workAreaOf(monitor);
+    }
+
+    ScreenRect workAreaAt(int x, int y) override {
+        return workAreaOf(gdk_display_get_monitor_at_point(gdk_display_get_default(), x, y));
     }
 
     std::unique_ptr<LayeredWindow> createLayeredWindow(const std::string& title,
@@ -59,6 +59,14 @@ class GtkDesktop : public SkinDesktop {
     std::unique_ptr<LoopTimers> createTimers() override { return createGtkTimers(); }
 
   private:
+    static ScreenRect workAreaOf(GdkMonitor* monitor) {
+        GdkRectangle area{0, 0, 0, 0};
+        if (monitor) {
+            gdk_monitor_get_workarea(monitor, &area);
+        }
+        return {area.x, area.y, area.width, area.height};
+    }
+
     GtkLoop loop_;
 };
 

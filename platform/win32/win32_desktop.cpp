@@ -397,6 +397,16 @@ class Win32Desktop : public SkinDesktop {
         return {area.left, area.top, area.right - area.left, area.bottom - area.top};
     }
 
+    ScreenRect workAreaAt(int x, int y) override {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (!::GetMonitorInfoW(::MonitorFromPoint({x, y}, MONITOR_DEFAULTTONEAREST), &info)) {
+            return workArea();
+        }
+        const RECT& area = info.rcWork;
+        return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+    }
+
     std::unique_ptr<LayeredWindow> createLayeredWindow(const std::string& title,
                                                        const ScreenRect& placement,
                                                        LayeredWindowEvents& events) override {
