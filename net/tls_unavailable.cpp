@@ -4,6 +4,6 @@
 
 void trustCaFile(const std::string&) {}
 
-TlsStart startTls(Connection&, const std::string&, const std::string&, int32_t) {
+TlsStart startTls(Connection&, const std::string&, const std::string&, int32_t, const StopCheck&) {
     return {TlsStart::Failure::kRefused, "HTTPS is not available in this build"};
 }

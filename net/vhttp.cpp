@@ -242,8 +242,9 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
 // The certificate names the host the request names, wherever the
 // connection leads.
 bool VHttp::startSecure(const Call& call, const std::string& server) {
-    TlsStart tls = startTls(*connector_.connection(), call.origin.host(),
-                            server + " " + call.origin.host(), call.options.timeoutMs);
+    TlsStart tls =
+        startTls(*connector_.connection(), call.origin.host(), server + " " + call.origin.host(),
+                 call.options.timeoutMs, [this] { return abortRequested(); });
     if (tls.failure == TlsStart::Failure::kNone) {
         return true;
     }

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "net/body_sink.h"
+#include "net/tls_client.h"
 #include "net/transfer_pacer.h"
 #include "tests/support/latency_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/scripted_server.h"
 
+#include "tests/support/temp_dir.h"
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -652,6 +654,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "<empty>",
                     HttpFailure::kPermanent,
                     1},
+struct TlsStopRow : NamedRow {
+    bool rootsRead;
+};
+
+class TlsStop : public VHttpTest, public testing::WithParamInterface<TlsStopRow> {};
+
+// The server takes the connection and never answers the ClientHello. The
+// roots of the first row are new to the process and many, as the system's
+// store several times over, so the stop comes while they are being read.
+TEST_P(TlsStop, EndsAtOnce) {
+    TempDir roots;
+    const std::string store = TempDir::read("/etc/ssl/certs/ca-certificates.crt");
+    trustCaFile(roots.write("many.pem", store + store + store + store));
+    if (GetParam().rootsRead) {
+        ScriptedServer closing({});
+        http_.request("https://" + closing.hostPort(), "/f", 5000, 1, 0, -1);
+    }
+    serve({ServerScript().holdOpen()});
+    auto result = std::async(std::launch::async, [this] {
+        RefPtr<MemStream> body =
+            http_.request("https://" + server_->hostPort(), "/f", 10000, 999, 0, -1);
+        return std::make_pair(!!body, Clock::now());
+    });
+    ASSERT_TRUE(server_->waitForConnections(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto stoppedAt = Clock::now();
+    http_.abort();
+    const auto [fetched, endedAt] = result.get();
+    EXPECT_FALSE(fetched);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count(),
+              100);
+    EXPECT_EQ(server_->connectionCount(), 1);
+    trustCaFile("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TlsStop,
+                         testing::Values(TlsStopRow{"WhileTheRootsAreRead", false},
+                                         TlsStopRow{"InTheHandshake", true}),
+                         RowName());
+
         HostileCase{
             "LengthOverLimit", {httpOk("0123456789")}, 9, "<empty>", HttpFailure::kPermanent, 1},
         HostileCase{"LengthPast32BitsInMemory",
