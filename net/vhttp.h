@@ -17,6 +17,7 @@
 #include "net/http_failure.h"
 #include "net/http_response_head.h"
 #include "net/http_url.h"
+#include "net/stall_watch.h"
 #include "net/tcp_connector.h"
 #include "net/transfer_pacing.h"
 
@@ -136,6 +137,8 @@ class VHttp {
     // whose body changed answers with the whole new one.
     std::string ifRange;
     bool speedTracking = false;
+    // A body slower than this is broken off and tried again like a time-out.
+    StallRule stallRule;
 
     // Bytes per second, 0 for no limit; a running body picks a new value up
     // once limitChanged is set after it.
@@ -183,7 +186,8 @@ class VHttp {
         std::string path;  // encoded
         Options options;
         uint64_t limit;
-        std::optional<uint64_t> total;  // of the resource, once a response named it
+        std::optional<uint64_t> total;    // of the resource, once a response named it
+        std::optional<StallWatch> stall;  // of the body being read
     };
     // What one response head said; nothing of it outlives its attempt.
     struct Head {
@@ -235,11 +239,15 @@ class VHttp {
 
     Outcome fail(HttpFailure kind, std::string text);
     Outcome failBrokenBody(const Call& call, bool timedOut);
+    // The time-out of one wait for body bytes, cut short where a stall ends.
+    int32_t bodyWaitMs(const Call& call) const;
     std::string serverText(const Call& call) const;
 
-    void waitWhilePaused() const;
+    // True when it waited.
+    bool waitWhilePaused() const;
     void sleepUnlessAborted(uint32_t ms) const;
-    void pace(uint32_t n);
+    // True when it held the transfer back.
+    bool pace(uint32_t n);
     void startReadout();
     void countReadout(uint32_t n);
     void reportProgress();

@@ -17,8 +17,8 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/scripted_server.h"
-
 #include "tests/support/temp_dir.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -419,6 +419,25 @@ TEST_F(VHttpTest, BrokenBodyResumesWithRange) {
               expectedRequest("GET /f HTTP/1.1", server_->hostPort(), "Range: bytes=4000-\r\n"));
 }
 
+TEST_F(VHttpTest, StalledBodyIsBrokenOffAndResumed) {
+    std::string body = randomBytes(10000, 5);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+    serve({ServerScript().readRequest().send(head + body.substr(0, 4000)).holdOpen(),
+           ServerScript::reply(httpPartial(body.substr(4000), 4000, 10000))});
+    http_.stallRule = {1000, 200};
+    auto start = Clock::now();
+    EXPECT_EQ(text(get(2, 20000)), body);
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_NE(request(1).find("Range: bytes=4000-\r\n"), std::string::npos);
+    ASSERT_EQ(pauses_.size(), 1u);
+    EXPECT_EQ(logs_.count("GET http://" + server_->hostPort() +
+                          "/f attempt 1 of 2: below 1000 bytes/s for 200 ms reading the body "
+                          "from " +
+                          server_->hostPort() + " after 4000 bytes of 10000, next in " +
+                          std::to_string(pauses_[0]) + " ms"),
+              1);
+}
+
 TEST_F(VHttpTest, WholeAnswerToARangeStartsOver) {
     std::string body = randomBytes(10000, 4);
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
@@ -584,6 +603,46 @@ INSTANTIATE_TEST_SUITE_P(States, AbortRequest,
                          testing::Values(AbortCase{"Reading", false}, AbortCase{"Paused", true}),
                          RowName());
 
+struct TlsStopRow : NamedRow {
+    bool rootsRead;
+};
+
+class TlsStop : public VHttpTest, public testing::WithParamInterface<TlsStopRow> {};
+
+// The server takes the connection and never answers the ClientHello. The
+// roots of the first row are new to the process and many, as the system's
+// store several times over, so the stop comes while they are being read.
+TEST_P(TlsStop, EndsAtOnce) {
+    TempDir roots;
+    const std::string store = TempDir::read("/etc/ssl/certs/ca-certificates.crt");
+    trustCaFile(roots.write("many.pem", store + store + store + store));
+    if (GetParam().rootsRead) {
+        ScriptedServer closing({});
+        http_.request("https://" + closing.hostPort(), "/f", 5000, 1, 0, -1);
+    }
+    serve({ServerScript().holdOpen()});
+    auto result = std::async(std::launch::async, [this] {
+        RefPtr<MemStream> body =
+            http_.request("https://" + server_->hostPort(), "/f", 10000, 999, 0, -1);
+        return std::make_pair(!!body, Clock::now());
+    });
+    ASSERT_TRUE(server_->waitForConnections(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto stoppedAt = Clock::now();
+    http_.abort();
+    const auto [fetched, endedAt] = result.get();
+    EXPECT_FALSE(fetched);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count(),
+              100);
+    EXPECT_EQ(server_->connectionCount(), 1);
+    trustCaFile("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TlsStop,
+                         testing::Values(TlsStopRow{"WhileTheRootsAreRead", false},
+                                         TlsStopRow{"InTheHandshake", true}),
+                         RowName());
+
 TEST_F(VHttpTest, ClearedAbortAllowsRequestsAgain) {
     serve({ServerScript::reply(httpOk("again"))});
     http_.abort();
@@ -654,46 +713,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "<empty>",
                     HttpFailure::kPermanent,
                     1},
-struct TlsStopRow : NamedRow {
-    bool rootsRead;
-};
-
-class TlsStop : public VHttpTest, public testing::WithParamInterface<TlsStopRow> {};
-
-// The server takes the connection and never answers the ClientHello. The
-// roots of the first row are new to the process and many, as the system's
-// store several times over, so the stop comes while they are being read.
-TEST_P(TlsStop, EndsAtOnce) {
-    TempDir roots;
-    const std::string store = TempDir::read("/etc/ssl/certs/ca-certificates.crt");
-    trustCaFile(roots.write("many.pem", store + store + store + store));
-    if (GetParam().rootsRead) {
-        ScriptedServer closing({});
-        http_.request("https://" + closing.hostPort(), "/f", 5000, 1, 0, -1);
-    }
-    serve({ServerScript().holdOpen()});
-    auto result = std::async(std::launch::async, [this] {
-        RefPtr<MemStream> body =
-            http_.request("https://" + server_->hostPort(), "/f", 10000, 999, 0, -1);
-        return std::make_pair(!!body, Clock::now());
-    });
-    ASSERT_TRUE(server_->waitForConnections(1, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto stoppedAt = Clock::now();
-    http_.abort();
-    const auto [fetched, endedAt] = result.get();
-    EXPECT_FALSE(fetched);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count(),
-              100);
-    EXPECT_EQ(server_->connectionCount(), 1);
-    trustCaFile("");
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, TlsStop,
-                         testing::Values(TlsStopRow{"WhileTheRootsAreRead", false},
-                                         TlsStopRow{"InTheHandshake", true}),
-                         RowName());
-
         HostileCase{
             "LengthOverLimit", {httpOk("0123456789")}, 9, "<empty>", HttpFailure::kPermanent, 1},
         HostileCase{"LengthPast32BitsInMemory",
