@@ -65,6 +65,13 @@ class VHttp {
     // it goes on the request line (without a scheme: plain HTTP).
     RefPtr<MemStream> requestUrl(const std::string& url, int32_t timeoutMs, uint32_t attempts,
                                  uint64_t rangeStart, int64_t rangeLength);
+    // A metadata document (a manifest, a channel's configuration), whole:
+    // asked for with gzip accepted and decoded when it comes so. The body
+    // limit bounds the decoded size as well. Other calls never ask for gzip
+    // and refuse a body that comes encoded, as digests are over the bytes
+    // as published.
+    RefPtr<MemStream> requestDocument(const std::string& host, const std::string& path,
+                                      int32_t timeoutMs, uint32_t attempts);
     // The same, streaming the body into sink; true once a whole body went in.
     bool requestInto(IBodySink& sink, const std::string& host, const std::string& path,
                      int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
@@ -171,6 +178,7 @@ class VHttp {
         uint32_t attempts;
         uint64_t rangeStart;
         int64_t rangeLength;
+        bool acceptGzip = false;
     };
     // One request() with all its attempts.
     struct Call {
@@ -197,6 +205,7 @@ class VHttp {
         std::optional<uint64_t> length;
         bool lengthMalformed = false;
         std::optional<ContentRange> range;
+        std::string coding;  // Content-Encoding
     };
     enum class Outcome { kDone, kFailed, kRedirect };
     enum class Exchange { kHead, kFailed, kStale };
@@ -229,6 +238,7 @@ class VHttp {
 
     Outcome startBody(Call& call, const Head& head);
     Outcome checkPartial(const Call& call, const Head& head);
+    Outcome checkCoding(const Call& call, const Head& head);
     Outcome readLengthBody(Connection& connection, Call& call, const Head& head, uint64_t length);
     Outcome readChunkedBody(Connection& connection, Call& call, const Head& head);
     Outcome readChunkData(Connection& connection, Call& call, uint64_t size);
@@ -267,6 +277,7 @@ class VHttp {
     uint32_t progressThreshold_ = 0;
     uint64_t bytesReceived_ = 0;
     uint64_t expectedLength_ = 0;
+    bool gzipped_ = false;  // the body of the last response
     int32_t statusCode_ = 0;
     std::map<std::string, std::string> responseHeaders_;
     HttpFailure failure_ = HttpFailure::kNone;

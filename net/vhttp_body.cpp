@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "base/text.h"
 #include "base/thread_if.h"
 #include "base/tick_count.h"
@@ -31,6 +32,9 @@ VHttp::Outcome VHttp::startBody(Call& call, const Head& head) {
     if (!head.chunked && !head.length) {
         return fail(HttpFailure::kPermanent,
                     "response from " + serverText(call) + " has no Content-Length");
+    }
+    if (checkCoding(call, head) == Outcome::kFailed) {
+        return Outcome::kFailed;
     }
     uint64_t offset = 0;
     std::optional<uint64_t> length = head.chunked ? std::nullopt : head.length;
@@ -101,6 +105,20 @@ VHttp::Outcome VHttp::checkPartial(const Call& call, const Head& head) {
         return fail(HttpFailure::kPermanent, named + " does not match its body's length");
     }
     return Outcome::kDone;
+}
+
+// Only a document asked for with gzip may come encoded; any other body is
+// taken as the bytes it is checked against.
+VHttp::Outcome VHttp::checkCoding(const Call& call, const Head& head) {
+    gzipped_ = equalsNoCase(head.coding, "gzip");
+    if (head.coding.empty() || equalsNoCase(head.coding, "identity") ||
+        (gzipped_ && call.options.acceptGzip)) {
+        return Outcome::kDone;
+    }
+    logError(MAIN, "Unasked Content-Encoding");
+    return fail(HttpFailure::kPermanent, "body from " + serverText(call) +
+                                             " sent with Content-Encoding " + head.coding +
+                                             ", which was not asked for");
 }
 
 VHttp::Outcome VHttp::readLengthBody(Connection& connection, Call& call, const Head& head,

@@ -13,6 +13,7 @@
 #include "net/body_sink.h"
 #include "net/tls_client.h"
 #include "net/transfer_pacer.h"
+#include "tests/support/gzip_text.h"
 #include "tests/support/latency_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/named_rows.h"
@@ -38,6 +39,13 @@ std::string randomBytes(size_t size, uint32_t seed) {
         c = static_cast<char>(random());
     }
     return bytes;
+}
+
+// httpOk() with a Content-Encoding of gzip.
+std::string gzipReply(const std::string& body) {
+    const std::string ok = httpOk(body);
+    const size_t afterStatus = ok.find("\r\n") + 2;
+    return ok.substr(0, afterStatus) + "Content-Encoding: gzip\r\n" + ok.substr(afterStatus);
 }
 
 std::string expectedRequest(const std::string& firstLine, const std::string& host,
@@ -368,6 +376,49 @@ INSTANTIATE_TEST_SUITE_P(Replies, EmptyBody,
                          testing::Values(EmptyCase{"Chunked", httpChunked({})},
                                          EmptyCase{"ZeroLength", httpOk("")}),
                          RowName());
+
+TEST_F(VHttpTest, DocumentAsksForGzipAndIsDecoded) {
+    const std::string manifest = "<version>" + std::string(5000, 'x') + "</version>";
+    serve({ServerScript::reply(gzipReply(gzipText(manifest)))});
+    EXPECT_EQ(text(http_.requestDocument(server_->hostPort(), "/s3ver.dat", 2000, 1)), manifest);
+    EXPECT_EQ(request(0), expectedRequest("GET /s3ver.dat HTTP/1.1", server_->hostPort(),
+                                          "Accept-Encoding: gzip\r\n"));
+}
+
+struct BadGzipRow : NamedRow {
+    std::string reply;
+    std::string failure;
+};
+
+class BadGzip : public VHttpTest, public testing::WithParamInterface<BadGzipRow> {};
+
+TEST_P(BadGzip, IsAPermanentFailure) {
+    serve({ServerScript::reply(GetParam().reply)});
+    http_.setBodyLimit(100000);
+    EXPECT_FALSE(http_.requestDocument(server_->hostPort(), "/s3ver.dat", 2000, 3));
+    EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
+    EXPECT_EQ(http_.lastFailureText(), GetParam().failure + " (" + server_->hostPort() + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadGzip,
+    testing::Values(BadGzipRow{"Corrupt", gzipReply("<version/>"),
+                               "corrupt gzip stream: incorrect header check"},
+                    BadGzipRow{"Bomb", gzipReply(gzipText(std::string(1000000, ' '))),
+                               "gzip body decodes to more than the 100000-byte limit"}),
+    RowName());
+
+TEST_F(VHttpTest, BodyNotAskedForGzipRefusesIt) {
+    serve({ServerScript::reply(gzipReply(gzipText("item bytes")))});
+    EXPECT_FALSE(get(3));
+    EXPECT_EQ(request(0), expectedRequest("GET /f HTTP/1.1", server_->hostPort()));
+    EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
+    EXPECT_EQ(http_.lastFailureText(), "body from " + server_->hostPort() +
+                                           " sent with Content-Encoding gzip, which was not "
+                                           "asked for");
+}
 
 TEST_F(VHttpTest, BodiesBeyondTheLimitAreRefused) {
     serve({ServerScript::reply(httpChunked({"12345", "67890"})),
