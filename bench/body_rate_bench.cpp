@@ -1,10 +1,11 @@
-// VHttp against curl for one large body from nginx on loopback, each as a
-// program of its own so that time, processor time and peak memory are the
-// transfer's alone: this program run again with --fetch, streaming the body
-// into a counter, beside curl writing it to /dev/null, taking turns.
+// VHttp against curl for one large body from nginx on loopback, over plain
+// HTTP and over HTTPS, each as a program of its own so that time, processor
+// time and peak memory are the transfer's alone: this program run again with
+// --fetch, streaming the body into a counter, beside curl writing it to
+// /dev/null, taking turns.
 //
 //   body_rate_bench [--size MIB] [--runs N] [--quick]
-//   body_rate_bench --fetch URL
+//   body_rate_bench --fetch URL [CA_FILE]
 //
 // Defaults: 256 MiB, 5 runs; --quick: 64 MiB, 3 runs.
 #include <algorithm>
@@ -21,16 +22,20 @@
 #include "bench/support/fixed_random.h"
 #include "bench/support/measured_run.h"
 #include "bench/support/scratch_folder.h"
+#include "net/tls_client.h"
 #include "net/vhttp.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
 constexpr int32_t kTimeoutMs = 10000;
 constexpr double kGoal = 0.6;
+constexpr double kHttpsGoal = 0.8;
 constexpr double kMiB = 1 << 20;
 
-int fetch(const std::string& url) {
+int fetch(const std::string& url, const std::string& caFile) {
+    trustCaFile(caFile);
     VHttp http;
     CountingSink sink;
     if (!http.requestUrlInto(sink, url, kTimeoutMs, 1, 0, -1)) {
@@ -59,6 +64,38 @@ bool writeRandomFile(const std::string& path, uint64_t size) {
     return std::fclose(out) == 0 && written;
 }
 
+struct Medians {
+    MeasuredRun ours;
+    MeasuredRun curl;
+};
+
+// Both sides over url, taking turns; caFile: the authority an HTTPS server's
+// certificate leads to.
+Medians measure(const std::string& url, const std::string& caFile, int runs) {
+    const std::string self = programFolder() + "body_rate_bench";
+    std::vector<std::string> fetchOurs = {self, "--fetch", url};
+    std::vector<std::string> fetchCurl = {"/usr/bin/curl", "-s", "--fail", "-o", "/dev/null", url};
+    if (!caFile.empty()) {
+        fetchOurs.push_back(caFile);
+        fetchCurl.insert(fetchCurl.end(), {"--cacert", caFile});
+    }
+    std::vector<MeasuredRun> ours, curl;
+    for (int run = 0; run < runs; ++run) {
+        ours.push_back(runMeasured(fetchOurs, scratchPath("")));
+        curl.push_back(runMeasured(fetchCurl, scratchPath("")));
+    }
+    return {medianRun(ours), medianRun(curl)};
+}
+
+void addFigures(const std::string& over, const Medians& m, double body, double goal,
+                std::vector<Figure>& figures) {
+    figures.push_back(atLeast(over + "rate (MB/s)", body / m.ours.seconds / 1e6,
+                              body / m.curl.seconds / 1e6, "curl", goal));
+    figures.push_back(noted(over + "CPU per MiB (ms)", m.ours.cpuSeconds * 1000 / (body / kMiB),
+                            m.curl.cpuSeconds * 1000 / (body / kMiB), "curl"));
+    figures.push_back(noted(over + "peak memory (MiB)", m.ours.peakMiB, m.curl.peakMiB, "curl"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +104,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--fetch" && i + 1 < argc) {
-            return fetch(argv[i + 1]);
+            return fetch(argv[i + 1], i + 2 < argc ? argv[i + 2] : "");
         } else if (option == "--quick") {
             mib = 64;
             runs = 3;
@@ -84,32 +121,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: could not write the body\n");
         return 1;
     }
+    const std::string keys = scratchPath("keys");
+    std::filesystem::create_directories(keys);
+    TestCertificates authority(keys, "bench-ca");
+    const TestCertificates::Issued certificate = authority.issue("server", "IP:127.0.0.1");
+    NginxOptions tls;
+    tls.certificateFile = certificate.certificateFile;
+    tls.keyFile = certificate.keyFile;
     NginxServer nginx(site);
-    if (!nginx.ok()) {
-        std::fprintf(stderr, "bench: nginx: %s\n", nginx.startError().c_str());
-        return 1;
+    NginxServer secure(site, tls);
+    for (const NginxServer* server : {&nginx, &secure}) {
+        if (!server->ok()) {
+            std::fprintf(stderr, "bench: nginx: %s\n", server->startError().c_str());
+            return 1;
+        }
     }
-    const std::string url = "http://" + nginx.hostPort() + "/body.bin";
-    const std::string self = programFolder() + "body_rate_bench";
-    std::vector<MeasuredRun> ours, curl;
-    for (int run = 0; run < runs; ++run) {
-        ours.push_back(runMeasured({self, "--fetch", url}, scratchPath("")));
-        curl.push_back(runMeasured({"/usr/bin/curl", "-s", "--fail", "-o", "/dev/null", url},
-                                   scratchPath("")));
+    const Medians plain = measure(nginx.url("/body.bin"), "", runs);
+    const Medians https = measure(secure.url("/body.bin"), authority.caFile(), runs);
+    for (const Medians* m : {&plain, &https}) {
+        if (!m->ours.ok || !m->curl.ok) {
+            std::fprintf(stderr, "bench: a transfer failed\n");
+            return 1;
+        }
     }
-    const MeasuredRun o = medianRun(ours);
-    const MeasuredRun c = medianRun(curl);
-    if (!o.ok || !c.ok) {
-        std::fprintf(stderr, "bench: a transfer failed\n");
-        return 1;
-    }
+    std::vector<Figure> figures;
     const double body = static_cast<double>(size);
-    printFigures(
-        "A " + std::to_string(mib) + " MiB body from nginx on loopback (medians of " +
-            std::to_string(runs) + " runs)",
-        {atLeast("rate (MB/s)", body / o.seconds / 1e6, body / c.seconds / 1e6, "curl", kGoal),
-         noted("CPU per MiB (ms)", o.cpuSeconds * 1000 / (body / kMiB),
-               c.cpuSeconds * 1000 / (body / kMiB), "curl"),
-         noted("peak memory (MiB)", o.peakMiB, c.peakMiB, "curl")});
+    addFigures("HTTP: ", plain, body, kGoal, figures);
+    addFigures("HTTPS: ", https, body, kHttpsGoal, figures);
+    printFigures("A " + std::to_string(mib) + " MiB body from nginx on loopback (medians of " +
+                     std::to_string(runs) + " runs)",
+                 figures);
     return 0;
 }

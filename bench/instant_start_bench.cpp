@@ -7,9 +7,9 @@
 // start to the client's. Then the milliseconds of reading and deciding the
 // manifest with the record and the file-state cache, at a quarter of the
 // items and at all of them, which shows anything that grows faster than the
-// items. Last, the peak extra disk of a whole update of the mixed version of
-// engine_update_bench (about 2000 files, 256 MiB) against the bytes it
-// installs.
+// items, and the bytes of the whole manifest as published and gzip'd, as a
+// server with gzip_static sends it. Last, the peak extra disk of a whole update of the mixed
+// version of engine_update_bench (about 2000 files, 256 MiB) against the bytes it installs.
 //
 //   instant_start_bench [--data DIR] [--runs N] [--quick]
 //
@@ -38,6 +38,7 @@
 #include "engine/manifest_writer.h"
 #include "engine/version_decision.h"
 #include "platform/process.h"
+#include "tests/support/gzip_text.h"
 #include "tests/support/nginx_server.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +273,9 @@ int main(int argc, char** argv) {
     }
     const double quarterMs = decisionMs(version, version.items.size() / 4, scratch);
     const double allMs = decisionMs(version, version.items.size(), scratch);
+    const std::string manifest = printManifest(version.items, ManifestStyle::kPublished);
+    const double manifestKiB = static_cast<double>(manifest.size()) / 1024;
+    const double gzippedKiB = static_cast<double>(gzipText(manifest).size()) / 1024;
 
     const std::string mixedName = "mixed-" + std::to_string(mixed.items + mixed.archiveFiles);
     std::printf("bench: making or finding the mixed version %s\n", mixedName.c_str());
@@ -299,6 +303,7 @@ int main(int argc, char** argv) {
                "md5sum"),
          noted("manifest, record and cache decided (ms)", allMs, quarterMs * 4,
                "4 x a quarter of the items"),
+         noted("manifest gzip'd (KiB)", gzippedKiB, manifestKiB, "as published"),
          noted("whole update: peak extra disk (MiB)", static_cast<double>(disk.peakBytes) / mib,
                changed, "bytes installed"),
          atMost("whole update: peak extra disk (MiB)", static_cast<double>(disk.peakBytes) / mib,

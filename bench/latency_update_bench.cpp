@@ -1,13 +1,14 @@
 // An update of many small files over a link with latency (a proxy on
 // loopback that holds every byte back for half the round trip each way),
 // beside curl fetching the same server files in the same run: all at once
-// with --parallel, and one after another over one kept connection.
+// with --parallel, and one after another over one kept connection. Then the
+// same over HTTPS at 20 ms, with 8 fetches at once on both sides.
 //
 //   latency_update_bench [--data DIR] [--runs N] [--parallel N] [--quick]
 //
 // --quick: 100 files and one run, to try the bench out.
-// --parallel: vela's fetches at once (default 6, its own default; curl
-// always runs 8).
+// --parallel: vela's fetches at once over plain HTTP (default 6, its own
+// default; curl always runs 8).
 //
 // The build folder and the version `vela publish` makes of it are kept below
 // DIR (default: bench-data in the build folder) for later runs.
@@ -27,6 +28,7 @@
 #include "platform/process.h"
 #include "tests/support/latency_proxy.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/test_certificates.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +38,8 @@ constexpr int32_t kRoundTripsMs[] = {20, 60};
 constexpr double kGoalAt20Ms = 1.3;
 constexpr uint64_t kMeanFileBytes = 15400;  // 500 files make about 7.7 MB
 constexpr char kCurlParallelMax[] = "8";
+constexpr int32_t kHttpsRoundTripMs = 20;
+constexpr char kHttpsParallel[] = "8";
 
 std::string velaProgram() {
     return programFolder() + "../bin/vela";
@@ -91,6 +95,92 @@ struct Side {
     int connections = 0;  // through the proxy, in the last run
 };
 
+// Where one pass of the bench fetches from, and how.
+struct Pass {
+    std::string scheme;  // "http" or "https"
+    uint16_t serverPort;
+    int32_t roundTripMs;
+    std::string caFile;    // for https
+    std::string parallel;  // vela's --parallel; empty: none
+};
+
+struct Folders {
+    std::string root;
+    std::string download;
+    std::string scratch;
+};
+
+// vela update, curl --parallel and curl one at a time, taking turns; empty
+// when a run failed.
+std::vector<Side> measurePass(const Pass& pass, const std::vector<std::string>& names,
+                              const Folders& folders, int runs) {
+    LatencyProxy proxy(pass.serverPort, pass.roundTripMs);
+    const std::string origin = pass.scheme + "://" + proxy.hostPort();
+    const std::string config = folders.scratch + "/curl.txt";
+    {
+        std::ofstream out(config);
+        for (const std::string& name : names) {
+            out << "url = \"" << origin << "/ch/1/" << name << "\"\noutput = \"" << folders.download
+                << "/" << name << "\"\n";
+        }
+    }
+    std::vector<std::string> curl = {"/usr/bin/curl", "-s", "--fail", "--create-dirs"};
+    std::vector<std::string> update = {velaProgram(), "update",        "-q", "--root", folders.root,
+                                       "--server",    origin + "/ch/1"};
+    if (!pass.caFile.empty()) {
+        curl.insert(curl.end(), {"--cacert", pass.caFile});
+        update.insert(update.end(), {"--ca-file", pass.caFile});
+    }
+    if (!pass.parallel.empty()) {
+        update.insert(update.end(), {"--parallel", pass.parallel});
+    }
+    std::vector<Side> sides = {
+        {"vela update", update, {}, 0},
+        {"curl --parallel", curl, {}, 0},
+        {"curl one at a time", curl, {}, 0},
+    };
+    sides[1].command.insert(sides[1].command.end(),
+                            {"--parallel", "--parallel-max", kCurlParallelMax});
+    for (Side* side : {&sides[1], &sides[2]}) {
+        side->command.insert(side->command.end(), {"-K", config});
+    }
+    for (int run = 0; run < runs; ++run) {
+        for (Side& side : sides) {
+            fs::remove_all(folders.root);
+            fs::remove_all(folders.download);
+            fs::create_directories(folders.root);
+            const int before = proxy.connectionCount();
+            side.runs.push_back(runMeasured(side.command, folders.scratch));
+            side.connections = proxy.connectionCount() - before;
+            if (!side.runs.back().ok) {
+                std::fprintf(stderr, "bench: %s failed over %s at %d ms\n", side.name.c_str(),
+                             pass.scheme.c_str(), pass.roundTripMs);
+                return {};
+            }
+        }
+    }
+    return sides;
+}
+
+// The figures of one pass; the time beside curl --parallel has a goal when
+// goal > 0.
+void addFigures(const std::string& at, const std::vector<Side>& sides, double goal,
+                std::vector<Figure>& figures) {
+    const MeasuredRun ours = medianRun(sides[0].runs);
+    const MeasuredRun curlParallel = medianRun(sides[1].runs);
+    const MeasuredRun curlOneByOne = medianRun(sides[2].runs);
+    figures.push_back(
+        goal > 0 ? atMost(at + "time (s)", ours.seconds, curlParallel.seconds, sides[1].name, goal)
+                 : noted(at + "time (s)", ours.seconds, curlParallel.seconds, sides[1].name));
+    figures.push_back(noted(at + "time (s)", ours.seconds, curlOneByOne.seconds, sides[2].name));
+    figures.push_back(
+        noted(at + "peak memory (MiB)", ours.peakMiB, curlParallel.peakMiB, sides[1].name));
+    figures.push_back(
+        noted(at + "CPU (s)", ours.cpuSeconds, curlParallel.cpuSeconds, sides[1].name));
+    figures.push_back(
+        noted(at + "connections", sides[0].connections, sides[1].connections, sides[1].name));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,72 +224,43 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     NginxServer nginx(data + "/site");
-    if (!nginx.ok()) {
-        std::fprintf(stderr, "bench: nginx: %s\n", nginx.startError().c_str());
-        return 1;
+    const std::string keys = scratch + "/keys";
+    fs::remove_all(keys);
+    fs::create_directories(keys);
+    TestCertificates authority(keys, "bench-ca");
+    const TestCertificates::Issued certificate = authority.issue("server", "IP:127.0.0.1");
+    NginxOptions tls;
+    tls.certificateFile = certificate.certificateFile;
+    tls.keyFile = certificate.keyFile;
+    NginxServer secure(data + "/site", tls);
+    for (const NginxServer* server : {&nginx, &secure}) {
+        if (!server->ok()) {
+            std::fprintf(stderr, "bench: nginx: %s\n", server->startError().c_str());
+            return 1;
+        }
     }
+    const Folders folders{root, download, scratch};
     std::vector<Figure> figures;
     for (int32_t roundTripMs : kRoundTripsMs) {
-        LatencyProxy proxy(nginx.port(), roundTripMs);
-        const std::string config = scratch + "/curl.txt";
-        {
-            std::ofstream out(config);
-            for (const std::string& name : names) {
-                out << "url = \"http://" << proxy.hostPort() << "/ch/1/" << name
-                    << "\"\noutput = \"" << download << "/" << name << "\"\n";
-            }
+        const std::vector<Side> sides =
+            measurePass({"http", nginx.port(), roundTripMs, "", parallel ? parallelFetches : ""},
+                        names, folders, runs);
+        if (sides.empty()) {
+            return 1;
         }
-        const std::vector<std::string> curl = {"/usr/bin/curl", "-s", "--fail", "--create-dirs"};
-        std::vector<std::string> update = {
-            velaProgram(), "update", "-q", "--root", root, "--server", proxy.hostPort() + "/ch/1"};
-        if (parallel) {
-            update.insert(update.end(), {"--parallel", parallelFetches});
-        }
-        std::vector<Side> sides = {
-            {"vela update", update, {}, 0},
-            {"curl --parallel", curl, {}, 0},
-            {"curl one at a time", curl, {}, 0},
-        };
-        sides[1].command.insert(sides[1].command.end(),
-                                {"--parallel", "--parallel-max", kCurlParallelMax});
-        for (Side* side : {&sides[1], &sides[2]}) {
-            side->command.insert(side->command.end(), {"-K", config});
-        }
-        for (int run = 0; run < runs; ++run) {
-            for (Side& side : sides) {
-                fs::remove_all(root);
-                fs::remove_all(download);
-                fs::create_directories(root);
-                const int before = proxy.connectionCount();
-                side.runs.push_back(runMeasured(side.command, scratch));
-                side.connections = proxy.connectionCount() - before;
-                if (!side.runs.back().ok) {
-                    std::fprintf(stderr, "bench: %s failed at %d ms\n", side.name.c_str(),
-                                 roundTripMs);
-                    return 1;
-                }
-            }
-        }
-        const MeasuredRun ours = medianRun(sides[0].runs);
-        const MeasuredRun curlParallel = medianRun(sides[1].runs);
-        const MeasuredRun curlOneByOne = medianRun(sides[2].runs);
-        const std::string at = std::to_string(roundTripMs) + " ms RTT: ";
-        if (roundTripMs == 20) {
-            figures.push_back(atMost(at + "time (s)", ours.seconds, curlParallel.seconds,
-                                     sides[1].name, kGoalAt20Ms));
-        } else {
-            figures.push_back(
-                noted(at + "time (s)", ours.seconds, curlParallel.seconds, sides[1].name));
-        }
-        figures.push_back(
-            noted(at + "time (s)", ours.seconds, curlOneByOne.seconds, sides[2].name));
-        figures.push_back(
-            noted(at + "peak memory (MiB)", ours.peakMiB, curlParallel.peakMiB, sides[1].name));
-        figures.push_back(
-            noted(at + "CPU (s)", ours.cpuSeconds, curlParallel.cpuSeconds, sides[1].name));
-        figures.push_back(
-            noted(at + "connections", sides[0].connections, sides[1].connections, sides[1].name));
+        addFigures(std::to_string(roundTripMs) + " ms RTT: ", sides,
+                   roundTripMs == 20 ? kGoalAt20Ms : 0, figures);
     }
+    const std::vector<Side> https =
+        measurePass({"https", secure.port(), kHttpsRoundTripMs, authority.caFile(),
+                     parallel ? kHttpsParallel : ""},
+                    names, folders, runs);
+    if (https.empty()) {
+        return 1;
+    }
+    addFigures(
+        "HTTPS, " + std::to_string(kHttpsRoundTripMs) + " ms RTT, " + kHttpsParallel + " at once: ",
+        https, kGoalAt20Ms, figures);
     fs::remove_all(root);
     fs::remove_all(download);
     printFigures(

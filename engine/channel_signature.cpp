@@ -41,8 +41,8 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 std::string fetchSignature(VHttp& http, const std::string& host, const std::string& path) {
-    RefPtr<MemStream> text =
-        http.request(host, path + kSignatureSuffix, kSignatureTimeoutMs, kSignatureAttempts, 0, -1);
+    RefPtr<MemStream> text = http.requestDocument(host, path + kSignatureSuffix,
+                                                  kSignatureTimeoutMs, kSignatureAttempts);
     return text ? std::string(text->data(), text->size()) : std::string();
 }
 

@@ -66,7 +66,7 @@ bool UpdateThread::fetchChunkIndex(std::optional<std::vector<ItemChunks>>& index
     http.ifRange.clear();
     http.setBodyLimit(kMaxChannelDocumentBytes);
     RefPtr<MemStream> text =
-        http.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
+        http.requestDocument(host_, path, manifestTimeoutMs_, manifestAttempts_);
     if (!text) {
         log(RES, INFO, "No chunk index %s: %s", path.c_str(), http.lastFailureText().c_str());
         return true;

@@ -109,7 +109,7 @@ bool UpdateThread::chooseVariantOf(FileItem& item) {
 bool UpdateThread::loadVariantTable(const std::string& verdata) {
     const std::string path = variantFolder(verdata) + "config.ini";
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
+        manifestHttp_.requestDocument(host_, path, manifestTimeoutMs_, manifestAttempts_);
     if (!text) {
         log(RES, ERR, "Get ver file err _serverIp:%s file:%s", host_.c_str(), path.c_str());
         reporter().fail(user_text::kFetchFailed, kFailedLater, faultOf(manifestHttp_));

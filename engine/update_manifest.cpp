@@ -12,7 +12,7 @@
 RefPtr<MemStream> UpdateThread::fetchManifest() {
     const std::string path = serverPath_ + versionFile_;
     RefPtr<MemStream> text =
-        manifestHttp_.request(host_, path, manifestTimeoutMs_, manifestAttempts_, 0, -1);
+        manifestHttp_.requestDocument(host_, path, manifestTimeoutMs_, manifestAttempts_);
     if (!text) {
         log(RES, ERR, "Get config file err _serverIp:%s _configFile:%s", host_.c_str(),
             path.c_str());

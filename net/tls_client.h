@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/connection.h"
+#include "net/name_lookup.h"
 
 // TLS 1.2 or 1.3 for HTTPS, as a filter over a connected Connection: once
 // started, the connection's reads and writes carry TLS and nothing above it
@@ -33,5 +34,10 @@ struct TlsStart {
 // host: the name or dotted quad the certificate must name (also sent as SNI
 // when a name). sessionKey: which earlier sessions may be resumed, e.g. the
 // address and port. On success the connection carries TLS from then on.
+//
+// A stop is an abort of the connection, which ends the handshake at once,
+// or stopped() saying so while the trusted roots are still being read
+// (the system's store takes a good part of a second on a busy machine);
+// their reading then goes on in the background for the next connection.
 TlsStart startTls(Connection& connection, const std::string& host, const std::string& sessionKey,
-                  int32_t timeoutMs);
+                  int32_t timeoutMs, const StopCheck& stopped);

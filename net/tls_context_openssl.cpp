@@ -2,7 +2,10 @@
 
 #include <openssl/x509.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <thread>
 
 #include "net/tls_client.h"
 #include "platform/system_trust_roots.h"
@@ -66,6 +69,48 @@ SSL_CTX* makeContext(const std::string& caFile, std::string& problem) {
     return context;
 }
 
+// A context being made on a helper thread, shared with it: reading the
+// roots cannot be interrupted, so a stop leaves it to finish for a later
+// caller.
+struct ContextMaking {
+    std::mutex mutex;
+    std::condition_variable made;
+    bool finished = false;  // guarded by mutex, as are the two below
+    std::shared_ptr<TlsContext> context;
+    std::string problem;
+};
+
+// Contexts still being made, by key; guarded by trustGuard.
+std::map<std::string, std::shared_ptr<ContextMaking>> makings;
+
+std::shared_ptr<ContextMaking> startMaking(const std::string& caFile) {
+    auto making = std::make_shared<ContextMaking>();
+    std::thread([making, caFile] {
+        std::string problem;
+        SSL_CTX* made = makeContext(caFile, problem);
+        std::lock_guard<std::mutex> lock(making->mutex);
+        if (made) {
+            making->context = std::make_shared<TlsContext>(made);
+        }
+        making->problem = problem;
+        making->finished = true;
+        making->made.notify_all();
+    }).detach();
+    return making;
+}
+
+// False when stopped first.
+bool waitFor(ContextMaking& making, const StopCheck& stopped) {
+    std::unique_lock<std::mutex> lock(making.mutex);
+    while (!making.made.wait_for(lock, std::chrono::milliseconds(kStopCheckMs),
+                                 [&] { return making.finished; })) {
+        if (stopped()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void trustCaFile(const std::string& path) {
@@ -75,20 +120,37 @@ void trustCaFile(const std::string& path) {
 
 // The default paths are read when a context is made, so a changed
 // SSL_CERT_FILE or SSL_CERT_DIR makes another one.
-std::shared_ptr<TlsContext> TlsContext::current(std::string& problem) {
-    std::lock_guard<std::mutex> lock(trustGuard);
-    const std::string key =
-        extraCaFile + '\n' + environment("SSL_CERT_FILE") + '\n' + environment("SSL_CERT_DIR");
-    std::shared_ptr<TlsContext>& context = contexts[key];
-    if (!context) {
-        SSL_CTX* made = makeContext(extraCaFile, problem);
-        if (!made) {
-            contexts.erase(key);
-            return nullptr;
+std::shared_ptr<TlsContext> TlsContext::current(std::string& problem, const StopCheck& stopped) {
+    std::string key;
+    std::shared_ptr<ContextMaking> making;
+    {
+        std::lock_guard<std::mutex> lock(trustGuard);
+        key =
+            extraCaFile + '\n' + environment("SSL_CERT_FILE") + '\n' + environment("SSL_CERT_DIR");
+        auto found = contexts.find(key);
+        if (found != contexts.end()) {
+            return found->second;
         }
-        context = std::make_shared<TlsContext>(made);
+        std::shared_ptr<ContextMaking>& slot = makings[key];
+        if (!slot) {
+            slot = startMaking(extraCaFile);
+        }
+        making = slot;
     }
-    return context;
+    if (!waitFor(*making, stopped)) {
+        problem = "stopped";
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(trustGuard);
+    auto slot = makings.find(key);
+    if (slot != makings.end() && slot->second == making) {
+        makings.erase(slot);
+    }
+    if (!making->context) {
+        problem = making->problem;
+        return nullptr;
+    }
+    return contexts.emplace(key, making->context).first->second;
 }
 
 TlsContext::~TlsContext() {

@@ -7,13 +7,16 @@
 #include <mutex>
 #include <string>
 
+#include "net/name_lookup.h"
+
 // One OpenSSL client context per set of trust roots, shared by every
 // connection that trusts the same roots, with the sessions they may resume.
 class TlsContext {
   public:
     // The context for the roots trusted now (see trustCaFile); null, with the
-    // reason in problem, when they cannot be read.
-    static std::shared_ptr<TlsContext> current(std::string& problem);
+    // reason in problem, when they cannot be read, or when stopped() said so
+    // while they were being read.
+    static std::shared_ptr<TlsContext> current(std::string& problem, const StopCheck& stopped);
 
     explicit TlsContext(SSL_CTX* context) : context_(context) {}
     ~TlsContext();

@@ -8,6 +8,7 @@
 #include "base/tick_count.h"
 #include "net/tls_client.h"
 #include "net/tls_context_openssl.h"
+#include "net/tls_socket_bio_openssl.h"
 
 namespace {
 
@@ -155,18 +156,23 @@ TlsStart TlsFilter::handshake(const std::string& host, int32_t timeoutMs) {
 }  // namespace
 
 TlsStart startTls(Connection& connection, const std::string& host, const std::string& sessionKey,
-                  int32_t timeoutMs) {
+                  int32_t timeoutMs, const StopCheck& stopped) {
     std::string problem;
-    std::shared_ptr<TlsContext> context = TlsContext::current(problem);
+    std::shared_ptr<TlsContext> context = TlsContext::current(problem, stopped);
+    if (!context && stopped()) {
+        return {TlsStart::Failure::kBroken, "stopped"};
+    }
     if (!context) {
         return {TlsStart::Failure::kRefused, problem};
     }
     SSL* ssl = SSL_new(context->get());
-    if (!ssl || SSL_set_fd(ssl, static_cast<int>(connection.socket())) != 1 ||
-        !connection.setBlocking(false)) {
+    BIO* bio = newSocketBio(connection.socket());
+    if (!ssl || !bio || !connection.setBlocking(false)) {
+        BIO_free(bio);
         SSL_free(ssl);
         return {TlsStart::Failure::kBroken, "cannot set up TLS on the connection"};
     }
+    SSL_set_bio(ssl, bio, bio);
     auto filter = std::make_unique<TlsFilter>(ssl, connection.socket(),
                                               TlsSessionSlot{std::move(context), sessionKey});
     TlsStart started = filter->handshake(host, timeoutMs);

@@ -7,6 +7,7 @@
 #include "base/tick_count.h"
 #include "net/attempt_pacing.h"
 #include "net/connection.h"
+#include "net/gzip_body.h"
 #include "net/memory_body_sink.h"
 #include "net/tls_client.h"
 #include "net/transfer_pacer.h"
@@ -52,6 +53,26 @@ RefPtr<MemStream> VHttp::request(const std::string& host, const std::string& pat
     Call call(sink, targetOf(host, path), {timeoutMs, attempts, rangeStart, rangeLength},
               std::min(bodyLimit_, MemoryBodySink::kMaxBytes));
     return fetch(call, 0) ? sink.finish() : RefPtr<MemStream>();
+}
+
+RefPtr<MemStream> VHttp::requestDocument(const std::string& host, const std::string& path,
+                                         int32_t timeoutMs, uint32_t attempts) {
+    MemoryBodySink sink;
+    Call call(sink, targetOf(host, path), {timeoutMs, attempts, 0, -1, true},
+              std::min(bodyLimit_, MemoryBodySink::kMaxBytes));
+    if (!fetch(call, 0)) {
+        return {};
+    }
+    RefPtr<MemStream> body = sink.finish();
+    if (!gzipped_) {
+        return body;
+    }
+    GzipDecoded decoded = decodeGzip(body->data(), body->size(), call.limit);
+    if (!decoded.body) {
+        logError(MAIN, "Bad gzip body");
+        fail(HttpFailure::kPermanent, decoded.problem + " (" + serverText(call) + ")");
+    }
+    return decoded.body;
 }
 
 RefPtr<MemStream> VHttp::requestUrl(const std::string& url, int32_t timeoutMs, uint32_t attempts,
@@ -242,8 +263,9 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
 // The certificate names the host the request names, wherever the
 // connection leads.
 bool VHttp::startSecure(const Call& call, const std::string& server) {
-    TlsStart tls = startTls(*connector_.connection(), call.origin.host(),
-                            server + " " + call.origin.host(), call.options.timeoutMs);
+    TlsStart tls =
+        startTls(*connector_.connection(), call.origin.host(), server + " " + call.origin.host(),
+                 call.options.timeoutMs, [this] { return abortRequested(); });
     if (tls.failure == TlsStart::Failure::kNone) {
         return true;
     }
@@ -346,6 +368,9 @@ std::string VHttp::requestText(const Call& call, std::optional<uint64_t> start,
     std::string text = (formFields.empty() ? "GET " : "POST ") + call.path + " HTTP/1.1\r\n";
     text += "Host: " + call.origin.hostPort + "\r\n";
     text += "Accept: */*\r\n";
+    if (call.options.acceptGzip) {
+        text += "Accept-Encoding: gzip\r\n";
+    }
     if (!userAgent.empty()) {
         text += "User-Agent: " + userAgent + "\r\n";
     }
@@ -439,6 +464,8 @@ void VHttp::noteHeader(const std::string& line, Head& head) {
         head.range = parseContentRange(value);
     } else if (equalsNoCase(name, "Transfer-Encoding") && equalsNoCase(value, "chunked")) {
         head.chunked = true;
+    } else if (equalsNoCase(name, "Content-Encoding")) {
+        head.coding = value;
     } else if (equalsNoCase(name, "Connection") && equalsNoCase(value, "close")) {
         head.closes = true;
     }

@@ -17,6 +17,7 @@
 #include "net/http_failure.h"
 #include "net/http_response_head.h"
 #include "net/http_url.h"
+#include "net/stall_watch.h"
 #include "net/tcp_connector.h"
 #include "net/transfer_pacing.h"
 
@@ -64,6 +65,13 @@ class VHttp {
     // it goes on the request line (without a scheme: plain HTTP).
     RefPtr<MemStream> requestUrl(const std::string& url, int32_t timeoutMs, uint32_t attempts,
                                  uint64_t rangeStart, int64_t rangeLength);
+    // A metadata document (a manifest, a channel's configuration), whole:
+    // asked for with gzip accepted and decoded when it comes so. The body
+    // limit bounds the decoded size as well. Other calls never ask for gzip
+    // and refuse a body that comes encoded, as digests are over the bytes
+    // as published.
+    RefPtr<MemStream> requestDocument(const std::string& host, const std::string& path,
+                                      int32_t timeoutMs, uint32_t attempts);
     // The same, streaming the body into sink; true once a whole body went in.
     bool requestInto(IBodySink& sink, const std::string& host, const std::string& path,
                      int32_t timeoutMs, uint32_t attempts, uint64_t rangeStart,
@@ -136,6 +144,8 @@ class VHttp {
     // whose body changed answers with the whole new one.
     std::string ifRange;
     bool speedTracking = false;
+    // A body slower than this is broken off and tried again like a time-out.
+    StallRule stallRule;
 
     // Bytes per second, 0 for no limit; a running body picks a new value up
     // once limitChanged is set after it.
@@ -168,6 +178,7 @@ class VHttp {
         uint32_t attempts;
         uint64_t rangeStart;
         int64_t rangeLength;
+        bool acceptGzip = false;
     };
     // One request() with all its attempts.
     struct Call {
@@ -183,7 +194,8 @@ class VHttp {
         std::string path;  // encoded
         Options options;
         uint64_t limit;
-        std::optional<uint64_t> total;  // of the resource, once a response named it
+        std::optional<uint64_t> total;    // of the resource, once a response named it
+        std::optional<StallWatch> stall;  // of the body being read
     };
     // What one response head said; nothing of it outlives its attempt.
     struct Head {
@@ -193,6 +205,7 @@ class VHttp {
         std::optional<uint64_t> length;
         bool lengthMalformed = false;
         std::optional<ContentRange> range;
+        std::string coding;  // Content-Encoding
     };
     enum class Outcome { kDone, kFailed, kRedirect };
     enum class Exchange { kHead, kFailed, kStale };
@@ -225,6 +238,7 @@ class VHttp {
 
     Outcome startBody(Call& call, const Head& head);
     Outcome checkPartial(const Call& call, const Head& head);
+    Outcome checkCoding(const Call& call, const Head& head);
     Outcome readLengthBody(Connection& connection, Call& call, const Head& head, uint64_t length);
     Outcome readChunkedBody(Connection& connection, Call& call, const Head& head);
     Outcome readChunkData(Connection& connection, Call& call, uint64_t size);
@@ -235,11 +249,15 @@ class VHttp {
 
     Outcome fail(HttpFailure kind, std::string text);
     Outcome failBrokenBody(const Call& call, bool timedOut);
+    // The time-out of one wait for body bytes, cut short where a stall ends.
+    int32_t bodyWaitMs(const Call& call) const;
     std::string serverText(const Call& call) const;
 
-    void waitWhilePaused() const;
+    // True when it waited.
+    bool waitWhilePaused() const;
     void sleepUnlessAborted(uint32_t ms) const;
-    void pace(uint32_t n);
+    // True when it held the transfer back.
+    bool pace(uint32_t n);
     void startReadout();
     void countReadout(uint32_t n);
     void reportProgress();
@@ -259,6 +277,7 @@ class VHttp {
     uint32_t progressThreshold_ = 0;
     uint64_t bytesReceived_ = 0;
     uint64_t expectedLength_ = 0;
+    bool gzipped_ = false;  // the body of the last response
     int32_t statusCode_ = 0;
     std::map<std::string, std::string> responseHeaders_;
     HttpFailure failure_ = HttpFailure::kNone;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "base/text.h"
 #include "base/thread_if.h"
 #include "base/tick_count.h"
@@ -31,6 +32,9 @@ VHttp::Outcome VHttp::startBody(Call& call, const Head& head) {
     if (!head.chunked && !head.length) {
         return fail(HttpFailure::kPermanent,
                     "response from " + serverText(call) + " has no Content-Length");
+    }
+    if (checkCoding(call, head) == Outcome::kFailed) {
+        return Outcome::kFailed;
     }
     uint64_t offset = 0;
     std::optional<uint64_t> length = head.chunked ? std::nullopt : head.length;
@@ -65,6 +69,7 @@ VHttp::Outcome VHttp::startBody(Call& call, const Head& head) {
     }
     startReadout();
     throttle_.setLimit(speedLimit.load());
+    call.stall.emplace(stallRule, tickCount());
     Connection& connection = *connector_.connection();
     return head.chunked ? readChunkedBody(connection, call, head)
                         : readLengthBody(connection, call, head, *length);
@@ -102,6 +107,20 @@ VHttp::Outcome VHttp::checkPartial(const Call& call, const Head& head) {
     return Outcome::kDone;
 }
 
+// Only a document asked for with gzip may come encoded; any other body is
+// taken as the bytes it is checked against.
+VHttp::Outcome VHttp::checkCoding(const Call& call, const Head& head) {
+    gzipped_ = equalsNoCase(head.coding, "gzip");
+    if (head.coding.empty() || equalsNoCase(head.coding, "identity") ||
+        (gzipped_ && call.options.acceptGzip)) {
+        return Outcome::kDone;
+    }
+    logError(MAIN, "Unasked Content-Encoding");
+    return fail(HttpFailure::kPermanent, "body from " + serverText(call) +
+                                             " sent with Content-Encoding " + head.coding +
+                                             ", which was not asked for");
+}
+
 VHttp::Outcome VHttp::readLengthBody(Connection& connection, Call& call, const Head& head,
                                      uint64_t length) {
     // Never past the announced length: bytes after it are the next response's.
@@ -120,7 +139,7 @@ VHttp::Outcome VHttp::readChunkedBody(Connection& connection, Call& call, const 
     char line[Connection::kLineBufferSize];
     const int32_t timeoutMs = call.options.timeoutMs;
     for (;;) {
-        int32_t length = connection.readLine(line, timeoutMs);
+        int32_t length = connection.readLine(line, bodyWaitMs(call));
         if (length < 0) {
             return failBrokenBody(call, length == -1);
         }
@@ -138,7 +157,7 @@ VHttp::Outcome VHttp::readChunkedBody(Connection& connection, Call& call, const 
         if (readChunkData(connection, call, *size) == Outcome::kFailed) {
             return Outcome::kFailed;
         }
-        length = connection.readLine(line, timeoutMs);
+        length = connection.readLine(line, bodyWaitMs(call));
         if (length < 0) {
             return failBrokenBody(call, length == -1);
         }
@@ -181,12 +200,14 @@ bool VHttp::readTrailer(Connection& connection, int32_t timeoutMs) {
 }
 
 VHttp::Outcome VHttp::receiveBlock(Connection& connection, Call& call, uint64_t remaining) {
-    waitWhilePaused();
+    if (waitWhilePaused()) {
+        call.stall->restart(tickCount());
+    }
     if (abortRequested()) {
         return fail(HttpFailure::kTransient, "stopped");
     }
     int32_t want = static_cast<int32_t>(std::min<uint64_t>(remaining, blockSize()));
-    int32_t got = connection.readSome(block_.data(), want, call.options.timeoutMs);
+    int32_t got = connection.readSome(block_.data(), want, bodyWaitMs(call));
     if (got <= 0) {
         return failBrokenBody(call, got == 0);
     }
@@ -195,17 +216,25 @@ VHttp::Outcome VHttp::receiveBlock(Connection& connection, Call& call, uint64_t 
     }
     uint32_t n = static_cast<uint32_t>(got);
     bytesReceived_ += n;
+    call.stall->onReceived(n, tickCount());
     countReadout(n);
     reportProgress();
-    pace(n);
+    if (pace(n)) {
+        call.stall->restart(tickCount());
+    }
     return Outcome::kDone;
 }
 
 VHttp::Outcome VHttp::failBrokenBody(const Call& call, bool timedOut) {
-    std::string text =
-        (timedOut ? "timed out after " + std::to_string(call.options.timeoutMs) + " ms reading "
-                  : std::string("connection closed during ")) +
-        "the body from " + serverText(call) + " after " + std::to_string(bytesReceived_) + " bytes";
+    std::string cause = "connection closed during ";
+    if (timedOut && call.stall->stalled(tickCount())) {
+        cause = "below " + std::to_string(stallRule.bytesPerSecond) + " bytes/s for " +
+                std::to_string(stallRule.spanMs) + " ms reading ";
+    } else if (timedOut) {
+        cause = "timed out after " + std::to_string(call.options.timeoutMs) + " ms reading ";
+    }
+    std::string text = cause + "the body from " + serverText(call) + " after " +
+                       std::to_string(bytesReceived_) + " bytes";
     if (expectedLength_ != 0) {
         text += " of " + std::to_string(expectedLength_);
     } else {
@@ -214,6 +243,10 @@ VHttp::Outcome VHttp::failBrokenBody(const Call& call, bool timedOut) {
         bytesReceived_ = 0;
     }
     return fail(HttpFailure::kTransient, text);
+}
+
+int32_t VHttp::bodyWaitMs(const Call& call) const {
+    return call.stall->waitMs(call.options.timeoutMs, tickCount());
 }
 
 uint32_t VHttp::blockSize() const {
@@ -228,7 +261,7 @@ uint32_t VHttp::blockSize() const {
                                 static_cast<uint32_t>(block_.size()));
 }
 
-void VHttp::pace(uint32_t n) {
+bool VHttp::pace(uint32_t n) {
     if (limitChanged.exchange(false)) {
         throttle_.setLimit(speedLimit.load());
     }
@@ -237,12 +270,16 @@ void VHttp::pace(uint32_t n) {
         ms = std::max(ms, pacer_->onReceived(n));
     }
     sleepUnlessAborted(ms);
+    return ms > 0;
 }
 
-void VHttp::waitWhilePaused() const {
+bool VHttp::waitWhilePaused() const {
+    bool waited = false;
     while ((paused() || (pacer_ && pacer_->paused())) && !abortRequested()) {
         sleepMs(kPausePollMs);
+        waited = true;
     }
+    return waited;
 }
 
 void VHttp::sleepUnlessAborted(uint32_t ms) const {

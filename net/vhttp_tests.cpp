@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "net/body_sink.h"
+#include "net/tls_client.h"
 #include "net/transfer_pacer.h"
+#include "tests/support/gzip_text.h"
 #include "tests/support/latency_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -36,6 +39,13 @@ std::string randomBytes(size_t size, uint32_t seed) {
         c = static_cast<char>(random());
     }
     return bytes;
+}
+
+// httpOk() with a Content-Encoding of gzip.
+std::string gzipReply(const std::string& body) {
+    const std::string ok = httpOk(body);
+    const size_t afterStatus = ok.find("\r\n") + 2;
+    return ok.substr(0, afterStatus) + "Content-Encoding: gzip\r\n" + ok.substr(afterStatus);
 }
 
 std::string expectedRequest(const std::string& firstLine, const std::string& host,
@@ -367,6 +377,49 @@ INSTANTIATE_TEST_SUITE_P(Replies, EmptyBody,
                                          EmptyCase{"ZeroLength", httpOk("")}),
                          RowName());
 
+TEST_F(VHttpTest, DocumentAsksForGzipAndIsDecoded) {
+    const std::string manifest = "<version>" + std::string(5000, 'x') + "</version>";
+    serve({ServerScript::reply(gzipReply(gzipText(manifest)))});
+    EXPECT_EQ(text(http_.requestDocument(server_->hostPort(), "/s3ver.dat", 2000, 1)), manifest);
+    EXPECT_EQ(request(0), expectedRequest("GET /s3ver.dat HTTP/1.1", server_->hostPort(),
+                                          "Accept-Encoding: gzip\r\n"));
+}
+
+struct BadGzipRow : NamedRow {
+    std::string reply;
+    std::string failure;
+};
+
+class BadGzip : public VHttpTest, public testing::WithParamInterface<BadGzipRow> {};
+
+TEST_P(BadGzip, IsAPermanentFailure) {
+    serve({ServerScript::reply(GetParam().reply)});
+    http_.setBodyLimit(100000);
+    EXPECT_FALSE(http_.requestDocument(server_->hostPort(), "/s3ver.dat", 2000, 3));
+    EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
+    EXPECT_EQ(http_.lastFailureText(), GetParam().failure + " (" + server_->hostPort() + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadGzip,
+    testing::Values(BadGzipRow{"Corrupt", gzipReply("<version/>"),
+                               "corrupt gzip stream: incorrect header check"},
+                    BadGzipRow{"Bomb", gzipReply(gzipText(std::string(1000000, ' '))),
+                               "gzip body decodes to more than the 100000-byte limit"}),
+    RowName());
+
+TEST_F(VHttpTest, BodyNotAskedForGzipRefusesIt) {
+    serve({ServerScript::reply(gzipReply(gzipText("item bytes")))});
+    EXPECT_FALSE(get(3));
+    EXPECT_EQ(request(0), expectedRequest("GET /f HTTP/1.1", server_->hostPort()));
+    EXPECT_EQ(server_->connectionCount(), 1);
+    EXPECT_EQ(http_.lastFailure(), HttpFailure::kPermanent);
+    EXPECT_EQ(http_.lastFailureText(), "body from " + server_->hostPort() +
+                                           " sent with Content-Encoding gzip, which was not "
+                                           "asked for");
+}
+
 TEST_F(VHttpTest, BodiesBeyondTheLimitAreRefused) {
     serve({ServerScript::reply(httpChunked({"12345", "67890"})),
            ServerScript::reply(httpOk("0123456789"))});
@@ -415,6 +468,25 @@ TEST_F(VHttpTest, BrokenBodyResumesWithRange) {
     EXPECT_EQ(text(get(2)), body);
     EXPECT_EQ(request(1),
               expectedRequest("GET /f HTTP/1.1", server_->hostPort(), "Range: bytes=4000-\r\n"));
+}
+
+TEST_F(VHttpTest, StalledBodyIsBrokenOffAndResumed) {
+    std::string body = randomBytes(10000, 5);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+    serve({ServerScript().readRequest().send(head + body.substr(0, 4000)).holdOpen(),
+           ServerScript::reply(httpPartial(body.substr(4000), 4000, 10000))});
+    http_.stallRule = {1000, 200};
+    auto start = Clock::now();
+    EXPECT_EQ(text(get(2, 20000)), body);
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_NE(request(1).find("Range: bytes=4000-\r\n"), std::string::npos);
+    ASSERT_EQ(pauses_.size(), 1u);
+    EXPECT_EQ(logs_.count("GET http://" + server_->hostPort() +
+                          "/f attempt 1 of 2: below 1000 bytes/s for 200 ms reading the body "
+                          "from " +
+                          server_->hostPort() + " after 4000 bytes of 10000, next in " +
+                          std::to_string(pauses_[0]) + " ms"),
+              1);
 }
 
 TEST_F(VHttpTest, WholeAnswerToARangeStartsOver) {
@@ -580,6 +652,46 @@ TEST_P(AbortRequest, EndsTheCallAtOnceAndSticks) {
 
 INSTANTIATE_TEST_SUITE_P(States, AbortRequest,
                          testing::Values(AbortCase{"Reading", false}, AbortCase{"Paused", true}),
+                         RowName());
+
+struct TlsStopRow : NamedRow {
+    bool rootsRead;
+};
+
+class TlsStop : public VHttpTest, public testing::WithParamInterface<TlsStopRow> {};
+
+// The server takes the connection and never answers the ClientHello. The
+// roots of the first row are new to the process and many, as the system's
+// store several times over, so the stop comes while they are being read.
+TEST_P(TlsStop, EndsAtOnce) {
+    TempDir roots;
+    const std::string store = TempDir::read("/etc/ssl/certs/ca-certificates.crt");
+    trustCaFile(roots.write("many.pem", store + store + store + store));
+    if (GetParam().rootsRead) {
+        ScriptedServer closing({});
+        http_.request("https://" + closing.hostPort(), "/f", 5000, 1, 0, -1);
+    }
+    serve({ServerScript().holdOpen()});
+    auto result = std::async(std::launch::async, [this] {
+        RefPtr<MemStream> body =
+            http_.request("https://" + server_->hostPort(), "/f", 10000, 999, 0, -1);
+        return std::make_pair(!!body, Clock::now());
+    });
+    ASSERT_TRUE(server_->waitForConnections(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto stoppedAt = Clock::now();
+    http_.abort();
+    const auto [fetched, endedAt] = result.get();
+    EXPECT_FALSE(fetched);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count(),
+              100);
+    EXPECT_EQ(server_->connectionCount(), 1);
+    trustCaFile("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TlsStop,
+                         testing::Values(TlsStopRow{"WhileTheRootsAreRead", false},
+                                         TlsStopRow{"InTheHandshake", true}),
                          RowName());
 
 TEST_F(VHttpTest, ClearedAbortAllowsRequestsAgain) {

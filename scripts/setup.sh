@@ -10,7 +10,7 @@ packages=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
-  liblzma-dev libzstd-dev libssl-dev libcurl4-openssl-dev libcjson-dev librapidxml-dev
+  liblzma-dev libzstd-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libcjson-dev librapidxml-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # the launcher's tray icon in status-notifier trays
   libayatana-appindicator3-dev

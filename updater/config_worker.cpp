@@ -32,7 +32,7 @@ void ConfigWorker::thread() {
 
 ConfigWorker::Outcome ConfigWorker::fetchAndStart() {
     RefPtr<MemStream> body =
-        http_.request(settings_.contentServerHost, kChannelConfigPath, 10000, 999, 0, -1);
+        http_.requestDocument(settings_.contentServerHost, kChannelConfigPath, 10000, 999);
     if (stopRequested) {
         return Outcome::kNotFetched;
     }

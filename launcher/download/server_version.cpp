@@ -52,8 +52,8 @@ bool fetchServerVersionForTesting(VHttp& http, const std::string& contentServerH
     http.setBodyLimit(kMaxChannelDocumentBytes);
     WaitLimit limit(http, nowMs);
     http.callback = &limit;
-    RefPtr<MemStream> body =
-        http.request(contentServerHost, kFullClientConfigPath, kAttemptTimeoutMs, kAttempts, 0, -1);
+    RefPtr<MemStream> body = http.requestDocument(contentServerHost, kFullClientConfigPath,
+                                                  kAttemptTimeoutMs, kAttempts);
     http.callback = nullptr;
     if (limit.reached()) {
         http.clearAbort();

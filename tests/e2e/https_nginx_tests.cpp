@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "net/tls_client.h"
 #include "net/vhttp.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gzip_text.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_under_test.h"
@@ -292,6 +294,19 @@ TEST_F(VelaUpdateOverHttps, RefusesAServerCertifiedByAnAuthorityItDoesNotTrust) 
     EXPECT_NE(vela.wait(0), 0);
     EXPECT_NE(vela.errors().find("certificate not trusted"), std::string::npos) << vela.errors();
     EXPECT_EQ(nginx.accessLog(), "");
+}
+
+// Only the compressed manifest is on the server: nginx answers a client that
+// does not take gzip with 404.
+TEST_F(VelaUpdateOverHttps, ReadsAManifestServedGzipStatic) {
+    const std::string manifest = site.file("game/v1/s3ver.dat");
+    site.write("game/v1/s3ver.dat.gz", gzipText(TempDir::read(manifest)));
+    ASSERT_EQ(std::remove(manifest.c_str()), 0);
+    NginxServer nginx(site.path(), tls(server_, "    gzip_static on;\n"));
+    ASSERT_TRUE(nginx.ok()) << nginx.startError();
+    ChildProcess& vela = update(nginx.url("/game/v1"));
+    EXPECT_EQ(vela.wait(0), 0) << vela.errors();
+    expectInstalled();
 }
 
 TEST_F(VelaUpdateOverHttps, FollowsRedirectsFromPlainHttpToHttps) {
