@@ -1,10 +1,10 @@
-#include "launcher/events/tally_log_thread.h"
+#include "net/events/tally_log_thread.h"
 
 #include <chrono>
 
 #include "base/log.h"
-#include "launcher/events/adapter_address.h"
-#include "launcher/events/system_name.h"
+#include "net/events/adapter_address.h"
+#include "net/events/system_name.h"
 
 int64_t CTallyLogThread::systemClock() {
     using namespace std::chrono;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "launcher/events/tally_upload.h"
+#include "net/events/tally_upload.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "launcher/events/tally_report.h"
-#include "launcher/events/tally_upload.h"
+#include "net/events/tally_report.h"
+#include "net/events/tally_upload.h"
 
 // The launcher's one usage-event uploader. Each start() uploads the current
 // event on a thread of its own; uploads run one after another, nothing is

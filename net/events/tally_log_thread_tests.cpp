@@ -1,4 +1,4 @@
-#include "launcher/events/tally_log_thread.h"
+#include "net/events/tally_log_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 
 #include "base/log.h"
-#include "launcher/events/adapter_address.h"
-#include "launcher/events/system_name.h"
+#include "net/events/adapter_address.h"
+#include "net/events/system_name.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_server.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/events/tally_upload.h"
+#include "net/events/tally_upload.h"
 
 // Calls go through pointers into the loaded library, not the checking macros.
 #define CURL_DISABLE_TYPECHECK
