@@ -3,7 +3,11 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "net/events/tally_upload.h"
 #include "platform/win32/wide_text.h"
@@ -49,13 +53,53 @@ bool crack(const std::string& endpoint, Target& target) {
     return true;
 }
 
+// WinHTTP bounds each step of a request, never the whole: a peer that
+// trickles its answer keeps every step inside its own limit. Closing the
+// request handle breaks off the step under way, so a guard thread closes it
+// once the whole time has passed.
+class RequestDeadline {
+  public:
+    RequestDeadline(Internet request, std::chrono::milliseconds limit)
+        : request_(std::move(request)), guard_([this, limit] { closeAfter(limit); }) {}
+    ~RequestDeadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        guard_.join();
+    }
+    RequestDeadline(const RequestDeadline&) = delete;
+    RequestDeadline& operator=(const RequestDeadline&) = delete;
+
+    // Null once the time has passed.
+    HINTERNET get() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return request_.get();
+    }
+
+  private:
+    void closeAfter(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [this] { return finished_; })) {
+            request_.reset();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+    Internet request_;
+    std::thread guard_;
+};
+
 }  // namespace
 
 CurlLibraryScope::CurlLibraryScope() = default;
 CurlLibraryScope::~CurlLibraryScope() = default;
 
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body) {
+                              const std::string& body, std::chrono::milliseconds limit) {
     Target target;
     if (!crack(endpoint, target)) {
         return transferFailure(::GetLastError());
@@ -65,24 +109,25 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     if (!session) {
         return transferFailure(::GetLastError());
     }
-    // Resolving and connecting get the long limit, the exchange the short one.
-    ::WinHttpSetTimeouts(session.get(), 300000, 300000, 5000, 5000);
     Internet connection(::WinHttpConnect(session.get(), target.host.c_str(), target.port, 0));
-    Internet request(
+    Internet opened(
         connection ? ::WinHttpOpenRequest(connection.get(), L"POST", target.path.c_str(), nullptr,
                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                           target.secure ? WINHTTP_FLAG_SECURE : 0)
                    : nullptr);
-    if (!request) {
+    if (!opened) {
         return transferFailure(::GetLastError());
     }
+    const int step = static_cast<int>(limit.count());
+    ::WinHttpSetTimeouts(opened.get(), step, step, step, step);
+    RequestDeadline request(std::move(opened), limit);
     const std::wstring headers = platform::win32::widen(headerEntry) +
                                  L"\r\nContent-Type: application/x-www-form-urlencoded";
     if (!::WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(-1L),
                               const_cast<char*>(body.data()), static_cast<DWORD>(body.size()),
                               static_cast<DWORD>(body.size()), 0) ||
         !::WinHttpReceiveResponse(request.get(), nullptr)) {
-        return transferFailure(::GetLastError());
+        return transferFailure(request.get() ? ::GetLastError() : ERROR_WINHTTP_TIMEOUT);
     }
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -92,6 +137,9 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     char discard[4096];
     DWORD got = 0;
     while (::WinHttpReadData(request.get(), discard, sizeof discard, &got) && got > 0) {
+    }
+    if (!request.get()) {
+        return transferFailure(ERROR_WINHTTP_TIMEOUT);
     }
     UploadOutcome outcome;
     outcome.status = UploadOutcome::Status::kCompleted;
