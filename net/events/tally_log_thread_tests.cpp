@@ -153,6 +153,11 @@ TEST(TallyLogThread, DestructionWaitsForTheRunInProgress) {
 }
 
 constexpr std::chrono::milliseconds kShortLimit{400};
+const std::string kLongBody(200, 'x');
+
+std::string headOf(const std::string& reply) {
+    return reply.substr(0, reply.find("\r\n\r\n") + 4);
+}
 
 struct StallRow : NamedRow {
     ServerScript script;
@@ -176,10 +181,11 @@ TEST_P(TallyUploadStall, EndsWithinTheUploadLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, TallyUploadStall,
-    testing::Values(StallRow{{"silent"}, ServerScript().readRequest().holdOpen()},
-                    StallRow{
-                        {"trickling"},
-                        ServerScript().readRequest().trickle(httpOk(std::string(200, 'x')), 20)}),
+    testing::Values(
+        StallRow{{"silent"}, ServerScript().readRequest().holdOpen()},
+        StallRow{
+            {"trickling"},
+            ServerScript().readRequest().send(headOf(httpOk(kLongBody))).trickle(kLongBody, 20)}),
     RowName());
 
 TEST(TallyLogThread, UploadsStillQueuedAtTheEndShareOneLimit) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -54,9 +55,9 @@ bool crack(const std::string& endpoint, Target& target) {
 }
 
 // WinHTTP bounds each step of a request, never the whole: a peer that
-// trickles its answer keeps every step inside its own limit. Closing the
-// request handle breaks off the step under way, so a guard thread closes it
-// once the whole time has passed.
+// trickles its answer keeps every step inside its own limit. Once the whole
+// time has passed, a guard thread closes the request handle, which breaks
+// off the step under way where the system allows, and no later step starts.
 class RequestDeadline {
   public:
     RequestDeadline(Internet request, std::chrono::milliseconds limit)
@@ -79,10 +80,15 @@ class RequestDeadline {
     }
 
   private:
+    // Closed outside the lock: the close may wait for the step under way,
+    // whose caller may be asking for the handle.
     void closeAfter(std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, limit, [this] { return finished_; })) {
-            request_.reset();
+        Internet expired;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_for(lock, limit, [this] { return finished_; })) {
+                expired = std::move(request_);
+            }
         }
     }
 
@@ -92,6 +98,21 @@ class RequestDeadline {
     Internet request_;
     std::thread guard_;
 };
+
+// The answer's body carries nothing the uploader uses. Each read asks only
+// for what has arrived: a read of more waits until it has all of it, which
+// a trickling peer would stretch past any limit. False when the time ran out.
+bool discardBody(RequestDeadline& request) {
+    char discard[4096];
+    DWORD available = 0;
+    DWORD got = 0;
+    while (::WinHttpQueryDataAvailable(request.get(), &available) && available > 0 &&
+           ::WinHttpReadData(request.get(), discard, std::min<DWORD>(available, sizeof discard),
+                             &got) &&
+           got > 0) {
+    }
+    return request.get() != nullptr;
+}
 
 }  // namespace
 
@@ -120,6 +141,10 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     }
     const int step = static_cast<int>(limit.count());
     ::WinHttpSetTimeouts(opened.get(), step, step, step, step);
+    // Some WinHTTPs wait for the answer's head without any limit unless told.
+    DWORD headWait = static_cast<DWORD>(step);
+    ::WinHttpSetOption(opened.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait,
+                       sizeof headWait);
     RequestDeadline request(std::move(opened), limit);
     const std::wstring headers = platform::win32::widen(headerEntry) +
                                  L"\r\nContent-Type: application/x-www-form-urlencoded";
@@ -133,12 +158,7 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     DWORD size = sizeof status;
     ::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-    // The answer's body carries nothing the uploader uses.
-    char discard[4096];
-    DWORD got = 0;
-    while (::WinHttpReadData(request.get(), discard, sizeof discard, &got) && got > 0) {
-    }
-    if (!request.get()) {
+    if (!discardBody(request)) {
         return transferFailure(ERROR_WINHTTP_TIMEOUT);
     }
     UploadOutcome outcome;
