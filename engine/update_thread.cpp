@@ -302,7 +302,7 @@ void UpdateThread::work(const std::string& recordPath) {
     }
     workFolder_ = engineWorkFolder(localRoot_);
     // What a run that did not end cleanly staged stays for the next one.
-    const bool planned = plan(run) && bindsEveryQueuedBody(run);
+    const bool planned = plan(run) && !stopRequested && bindsEveryQueuedBody(run);
     // Saved before anything is replaced, so a run that dies later still
     // spares the next one the reading.
     saveFileStates(run);
@@ -493,7 +493,8 @@ int64_t UpdateThread::queueFetches(Run& run, size_t from, size_t to) {
     }
     const std::vector<bool> fetch =
         needsFetchEach(items, localRoot_, fileStates_,
-                       verifyFiles_ ? FileReading::kReadEvery : FileReading::kTrustCache);
+                       verifyFiles_ ? FileReading::kReadEvery : FileReading::kTrustCache,
+                       StopFlag(stopRequested));
     int64_t queued = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         if (fetch[i] && !isStoodInFor(*items[i].remote, items[i].local)) {
@@ -598,7 +599,7 @@ bool UpdateThread::installArchive(Run& run, FileItem& item) {
                reportFetchFailure(run, fetched);
     }
     run.reporter.post(kUpdatePresentKB, kilobytes(statedSize(item).value_or(0)));
-    ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places);
+    ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places, StopFlag(stopRequested));
     if (unpacker.unpack(item.staged, item.name)) {
         record(item);
     } else {
@@ -710,7 +711,7 @@ UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item, size_t index, Fetche
     if (chunks_ && assembleFromChunks(item)) {
         return Fetch::kFetched;
     }
-    ItemStaging staging(item, workFolder_, fetcher.http);
+    ItemStaging staging(item, workFolder_, fetcher.http, StopFlag(stopRequested));
     fetcher.index = index;
     activity_.begin(index, item.file);
     staging.onProgress([this, index](uint64_t bytes, std::optional<uint64_t> total) {
