@@ -35,30 +35,45 @@ std::string toHex(const unsigned char* bytes, unsigned int count) {
 }  // namespace
 
 std::string md5OfFile(const std::string& path) {
+    return *md5OfFileUnlessStopped(path, StopFlag());
+}
+
+std::optional<std::string> md5OfFileUnlessStopped(const std::string& path, const StopFlag& stop) {
     DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-        return {};
+        return std::string();
     }
     VFile file;
     if (file.open(path, VFile::kRead)) {
         auto block = std::make_unique_for_overwrite<unsigned char[]>(kReadBlockSize);
         while (size_t got = file.readBlock(block.get(), kReadBlockSize)) {
+            if (stop.raised()) {
+                return std::nullopt;
+            }
             EVP_DigestUpdate(context.get(), block.get(), got);
         }
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
     if (EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1) {
-        return {};
+        return std::string();
     }
     return toHex(digest, digestLength);
 }
 
-std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> digests(paths.size());
+std::optional<std::vector<std::string>> md5OfFiles(const std::vector<std::string>& paths,
+                                                   const StopFlag& stop) {
+    std::vector<std::optional<std::string>> digests(paths.size());
     forEachIndexInParallel(paths.size(), kMostParallelFiles,
-                           [&](size_t i) { digests[i] = md5OfFile(paths[i]); });
-    return digests;
+                           [&](size_t i) { digests[i] = md5OfFileUnlessStopped(paths[i], stop); });
+    std::vector<std::string> all;
+    for (std::optional<std::string>& digest : digests) {
+        if (!digest) {
+            return std::nullopt;
+        }
+        all.push_back(std::move(*digest));
+    }
+    return all;
 }
 
 std::string md5OfData(const void* data, size_t size) {

@@ -2,17 +2,23 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/stop_flag.h"
 
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits. A file that
 // cannot be opened contributes no bytes, so the result is the MD5 of nothing.
 std::string md5OfFile(const std::string& path);
+// The same, or nothing when stop was raised before the last byte was read.
+std::optional<std::string> md5OfFileUnlessStopped(const std::string& path, const StopFlag& stop);
 
 // md5OfFile of each path, several files read at the same time: one thread per
 // core, up to four, each with one read block, so memory does not grow with
-// the files' sizes or number.
-std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths);
+// the files' sizes or number. Nothing when stop was raised before all were read.
+std::optional<std::vector<std::string>> md5OfFiles(const std::vector<std::string>& paths,
+                                                   const StopFlag& stop = StopFlag());
 
 // The same for bytes in memory.
 std::string md5OfData(const void* data, size_t size);

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "base/sha256.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,7 +100,46 @@ TEST(Md5OfFiles, EachDigestBelongsToItsPath) {
         digests.push_back(kMd5OfNothing);
     }
     EXPECT_EQ(md5OfFiles(paths), digests);
-    EXPECT_TRUE(md5OfFiles({}).empty());
+    EXPECT_TRUE(md5OfFiles({})->empty());
 }
+
+// A digest of a big file ends soon after it is asked to stop, and gives
+// nothing rather than the digest of a part.
+struct StopRow : NamedRow {
+    // True when the digest of path gave nothing.
+    std::function<bool(const std::string& path, const StopFlag& stop)> stopped;
+};
+
+class StoppedFileDigest : public testing::TestWithParam<StopRow> {};
+
+TEST_P(StoppedFileDigest, EndsWithinASecondWithNothing) {
+    TempDir dir;
+    const std::string path = dir.write("big", "");
+    std::filesystem::resize_file(path, uint64_t{1} << 30);
+    std::atomic<bool> raised{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        raised = true;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(GetParam().stopped(path, StopFlag(raised)));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    stopper.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Digests, StoppedFileDigest,
+                         testing::Values(StopRow{{"md5"},
+                                                 [](const std::string& path, const StopFlag& stop) {
+                                                     return !md5OfFileUnlessStopped(path, stop);
+                                                 }},
+                                         StopRow{{"md5 of several"},
+                                                 [](const std::string& path, const StopFlag& stop) {
+                                                     return !md5OfFiles({path, path}, stop);
+                                                 }},
+                                         StopRow{{"sha256"},
+                                                 [](const std::string& path, const StopFlag& stop) {
+                                                     return !sha256OfFileUnlessStopped(path, stop);
+                                                 }}),
+                         RowName());
 
 }  // namespace

@@ -33,12 +33,19 @@ std::string sha256Hex(const Sha256& digest) {
 }
 
 Sha256 sha256OfFile(const std::string& path) {
+    return *sha256OfFileUnlessStopped(path, StopFlag());
+}
+
+std::optional<Sha256> sha256OfFileUnlessStopped(const std::string& path, const StopFlag& stop) {
     constexpr size_t kBlockBytes = 256 * 1024;
     Sha256Digest digest;
     VFile file;
     if (file.open(path, VFile::kRead)) {
         std::vector<char> block(kBlockBytes);
         while (size_t got = file.readBlock(block.data(), block.size())) {
+            if (stop.raised()) {
+                return std::nullopt;
+            }
             digest.add(block.data(), got);
         }
     }

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "base/stop_flag.h"
 
 // A SHA-256 digest in its 32 bytes, as chunk names are made from it.
 using Sha256 = std::array<uint8_t, 32>;
@@ -17,6 +20,8 @@ std::string sha256Hex(const Sha256& digest);
 // The digest of the file's bytes; a file that cannot be opened contributes no
 // bytes.
 Sha256 sha256OfFile(const std::string& path);
+// The same, or nothing when stop was raised before the last byte was read.
+std::optional<Sha256> sha256OfFileUnlessStopped(const std::string& path, const StopFlag& stop);
 
 // The SHA-256 of bytes that arrive in pieces.
 class Sha256Digest {

@@ -15,14 +15,18 @@ constexpr int kLastNonFatalStatus = 1;
 }  // namespace
 
 bool extractArchive(const std::string& extractor, const std::string& archive,
-                    const std::string& password, const std::string& outputFolder) {
+                    const std::string& password, const std::string& outputFolder,
+                    const StopFlag& stop) {
     std::vector<std::string> arguments = {extractor, "x", archive};
     if (!password.empty()) {
         arguments.push_back("-p" + password);
     }
     arguments.push_back("-aoa");
     arguments.push_back("-o" + outputFolder);
-    platform::ProcessOutcome outcome = platform::runAndWait(arguments);
+    platform::ProcessOutcome outcome = platform::runAndWait(arguments, stop);
+    if (outcome.stopped) {
+        return false;
+    }
     if (!outcome.started) {
         log(MAIN, ERR, "extract7z error:%d", outcome.startError);
         return false;

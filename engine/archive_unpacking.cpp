@@ -73,7 +73,7 @@ bool ArchiveUnpacker::unpack(const std::string& archive, const std::string& arch
     }
     TreeRemoval removal(*folder);
     std::vector<std::string> files;
-    return extractArchive(extractor_, archive, "", *folder) &&
+    return extractArchive(extractor_, archive, "", *folder, stop_) &&
            checkUnpacked(*folder, "", archiveName, files) &&
            moveIntoPlace(*folder, files, archiveName);
 }

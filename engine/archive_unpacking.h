@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stop_flag.h"
 #include "engine/protected_places.h"
 
 // Unpacks an archive item into the local root without trusting it. The
@@ -17,8 +18,13 @@
 // failed archive reaches the root.
 class ArchiveUnpacker {
   public:
-    ArchiveUnpacker(std::string extractor, std::string localRoot, const ProtectedPlaces& places)
-        : extractor_(std::move(extractor)), localRoot_(std::move(localRoot)), places_(places) {}
+    // A raised stop ends the extractor and fails the archive.
+    ArchiveUnpacker(std::string extractor, std::string localRoot, const ProtectedPlaces& places,
+                    const StopFlag& stop = StopFlag())
+        : extractor_(std::move(extractor)),
+          localRoot_(std::move(localRoot)),
+          places_(places),
+          stop_(stop) {}
 
     // archive: the archive file, named for the log by archiveName.
     bool unpack(const std::string& archive, const std::string& archiveName) const;
@@ -34,4 +40,5 @@ class ArchiveUnpacker {
     std::string extractor_;
     std::string localRoot_;
     const ProtectedPlaces& places_;
+    const StopFlag stop_;
 };

@@ -51,7 +51,8 @@ std::optional<uint64_t> parseCount(const std::string& text) {
 
 }  // namespace
 
-ItemStaging::ItemStaging(const FileItem& item, const std::string& folder, const VHttp& http)
+ItemStaging::ItemStaging(const FileItem& item, const std::string& folder, const VHttp& http,
+                         const StopFlag& stop)
     : item_(item),
       http_(http),
       size_(statedSize(item)),
@@ -59,7 +60,7 @@ ItemStaging::ItemStaging(const FileItem& item, const std::string& folder, const 
     contentsPath_ = folder + md5OfData(item.name.data(), item.name.size());
     bodyPath_ = contentsPath_ + kBodySuffix;
     metaPath_ = contentsPath_ + kMetaSuffix;
-    readLeftover();
+    readLeftover(stop);
 }
 
 ItemStaging::~ItemStaging() = default;
@@ -71,7 +72,7 @@ std::string ItemStaging::identity() const {
            item_.check + "\n" + item_.sha256 + "\n" + item_.size + "\n" + item_.unzip + "\n";
 }
 
-void ItemStaging::readLeftover() {
+void ItemStaging::readLeftover(const StopFlag& stop) {
     const std::string meta = readSmallFile(metaPath_);
     const std::string expected = identity();
     if (meta.compare(0, expected.size(), expected) != 0) {
@@ -83,10 +84,7 @@ void ItemStaging::readLeftover() {
     }
     const std::optional<uint64_t> onDisk = platform::fileSizeOf(contentsPath_);
     if (lines[2] == "complete") {
-        complete_ =
-            onDisk && (!size_ || *onDisk == *size_) &&
-            (item_.check.empty() || md5OfFile(contentsPath_) == item_.check) &&
-            (item_.sha256.empty() || sha256Hex(sha256OfFile(contentsPath_)) == item_.sha256);
+        complete_ = onDisk && (!size_ || *onDisk == *size_) && contentsCheck(stop);
         return;
     }
     const std::optional<uint64_t> held = platform::fileSizeOf(packed() ? bodyPath_ : contentsPath_);
@@ -95,6 +93,18 @@ void ItemStaging::readLeftover() {
         validator_ = lines[0];
         leftover_ = *held;
     }
+}
+
+// A check cut off by a stop fails: the item is then fetched again.
+bool ItemStaging::contentsCheck(const StopFlag& stop) const {
+    if (!item_.check.empty() && md5OfFileUnlessStopped(contentsPath_, stop) != item_.check) {
+        return false;
+    }
+    if (item_.sha256.empty()) {
+        return true;
+    }
+    const std::optional<Sha256> digest = sha256OfFileUnlessStopped(contentsPath_, stop);
+    return digest && sha256Hex(*digest) == item_.sha256;
 }
 
 void ItemStaging::writeMeta(bool complete) const {

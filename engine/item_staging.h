@@ -36,8 +36,10 @@ enum class ContentsCheck { kGood, kNotUnpacked, kWrongSize, kWrongDigest, kNotSt
 class ItemStaging final : public IBodySink {
   public:
     // folder: the working folder, ending with a separator. The validators of
-    // each body are read from http as the body starts.
-    ItemStaging(const FileItem& item, const std::string& folder, const VHttp& http);
+    // each body are read from http as the body starts. An earlier run's whole
+    // item is checked again unless stop is raised meanwhile.
+    ItemStaging(const FileItem& item, const std::string& folder, const VHttp& http,
+                const StopFlag& stop = StopFlag());
     ~ItemStaging();
     ItemStaging(const ItemStaging&) = delete;
     ItemStaging& operator=(const ItemStaging&) = delete;
@@ -74,7 +76,8 @@ class ItemStaging final : public IBodySink {
     using File = std::unique_ptr<FILE, FileCloser>;
 
     bool packed() const { return item_.unzip.empty(); }
-    void readLeftover();
+    void readLeftover(const StopFlag& stop);
+    bool contentsCheck(const StopFlag& stop) const;
     bool startOver(std::optional<uint64_t> length);
     bool continueLeftover();
     bool replayBody();

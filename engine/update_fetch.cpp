@@ -111,7 +111,7 @@ UpdateThread::Fetch UpdateThread::fetchItem(FileItem& item, size_t index, Fetche
     if (chunks_ && assembleFromChunks(item)) {
         return Fetch::kFetched;
     }
-    ItemStaging staging(item, workFolder_, fetcher.http);
+    ItemStaging staging(item, workFolder_, fetcher.http, StopFlag(stopRequested));
     fetcher.index = index;
     activity_.begin(index, item.file);
     staging.onProgress([this, index](uint64_t bytes, std::optional<uint64_t> total) {

@@ -65,7 +65,7 @@ bool UpdateThread::installArchive(Run& run, FileItem& item) {
                reportFetchFailure(run, fetched);
     }
     run.reporter.postKilobytes(kUpdatePresentKB, statedSize(item).value_or(0));
-    ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places);
+    ArchiveUnpacker unpacker(extractorPath_, localRoot_, run.places, StopFlag(stopRequested));
     if (unpacker.unpack(item.staged, item.name)) {
         record(item);
     } else {

@@ -107,7 +107,7 @@ void UpdateThread::work(const std::string& recordPath) {
     }
     workFolder_ = engineWorkFolder(localRoot_);
     // What a run that did not end cleanly staged stays for the next one.
-    const bool planned = plan(run) && bindsEveryQueuedBody(run);
+    const bool planned = plan(run) && !stopRequested && bindsEveryQueuedBody(run);
     // Saved before anything is replaced, so a run that dies later still
     // spares the next one the reading.
     saveFileStates(run);

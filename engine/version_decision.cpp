@@ -58,7 +58,7 @@ void rememberRead(FileStateCache& states, const FileToRead& file, const std::str
 
 std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
                                  const std::string& localRoot, FileStateCache& states,
-                                 FileReading reading) {
+                                 FileReading reading, const StopFlag& stop) {
     const int64_t seenNs = systemClockNs();
     // What the file system and the cache say of each file, taken on several
     // threads: with nothing to fetch, these tens of thousands of look-ups are
@@ -103,10 +103,13 @@ std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
     for (const FileToRead& file : toRead) {
         paths.push_back(file.path);
     }
-    const std::vector<std::string> digests = md5OfFiles(paths);
+    const std::optional<std::vector<std::string>> digests = md5OfFiles(paths, stop);
+    if (!digests) {
+        return std::vector<bool>(items.size(), true);
+    }
     for (size_t read = 0; read < toRead.size(); ++read) {
-        md5s[toRead[read].item] = digests[read];
-        rememberRead(states, toRead[read], digests[read], seenNs);
+        md5s[toRead[read].item] = (*digests)[read];
+        rememberRead(states, toRead[read], (*digests)[read], seenNs);
     }
     std::vector<bool> fetch;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stop_flag.h"
 #include "engine/file_item.h"
 #include "engine/file_state_cache.h"
 
@@ -23,7 +24,8 @@ enum class FileReading { kTrustCache, kReadEvery };
 //
 // A file's MD5 comes from the cache when it vouches for the file; every other
 // file whose check sum decides is read, several at a time, and what was read
-// is remembered in the cache.
+// is remembered in the cache. When stop is raised before every file was
+// read, every item is to be fetched and the cache learns nothing.
 std::vector<bool> needsFetchEach(const std::vector<ItemAndRecord>& items,
                                  const std::string& localRoot, FileStateCache& states,
-                                 FileReading reading);
+                                 FileReading reading, const StopFlag& stop = StopFlag());

@@ -13,6 +13,7 @@
 #include "launcher/testing/launcher_on_screen.h"
 #include "launcher/testing/x_tray_host.h"
 #include "platform/files.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_under_test.h"
 
@@ -176,6 +177,44 @@ TEST_F(WineLauncher, WithoutAServerTheNoticeShowsAndTheLauncherEndsWithItsExitEv
         return false;
     }));
 }
+
+struct ModalRow : NamedRow {
+    const char* title;
+    int openerX;
+    int openerY;
+    const char* closeKey;
+};
+
+class WineModal : public WineLauncher, public testing::WithParamInterface<ModalRow> {};
+
+// While the box or dialog is up, a click on the main window does nothing;
+// once it is closed, the window takes clicks again.
+TEST_P(WineModal, HoldsTheMainWindowStillUntilItCloses) {
+    ChildProcess launcher(wineLauncher());
+    const std::string window = drawnWindow(launcher);
+    ASSERT_FALSE(window.empty());
+    const Geometry at = geometryOf(window);
+    click(at, GetParam().openerX, GetParam().openerY);
+    std::string modal;
+    ASSERT_TRUE(waitFor([&] { return !(modal = visibleWindow(GetParam().title)).empty(); }));
+
+    const Rgb unchecked = screen_.at(at.x + 737, at.y + 502);
+    click(at, 738, 502);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(differs(screen_.at(at.x + 737, at.y + 502), unchecked));
+
+    run({"xdotool", "windowfocus", "--sync", modal});
+    run({"xdotool", "key", GetParam().closeKey});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(GetParam().title).empty(); }));
+    click(at, 738, 502);
+    EXPECT_TRUE(waitFor([&] { return differs(screen_.at(at.x + 737, at.y + 502), unchecked); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WineModal,
+                         testing::Values(ModalRow{{"message box"}, "适龄提示", 920, 580, "Return"},
+                                         ModalRow{
+                                             {"settings dialog"}, "下载设置", 865, 75, "Escape"}),
+                         RowName());
 
 // The Linux build and the Windows build under Wine, started one after the
 // other on the same screen: the time from the start to the drawn window.

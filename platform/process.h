@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/stop_flag.h"
+
 // Starting helper programs. The program gets its arguments as a vector, so no
 // shell ever reinterprets a path with blanks or quotes in it.
 namespace platform {
@@ -10,8 +12,10 @@ namespace platform {
 struct ProcessOutcome {
     bool started = false;
     int startError = 0;  // the system's error number when not started
-    // Only meaningful once started: a program ended by a signal did not exit.
+    // Only meaningful once started: a program ended by a signal, or ended
+    // because the caller stopped, did not exit.
     bool exited = false;
+    bool stopped = false;  // ended by the caller's stop
     int exitStatus = -1;
 };
 
@@ -19,6 +23,9 @@ struct ProcessOutcome {
 // environment and current folder, with no window and no terminal: its input
 // is empty and its output goes nowhere. Waits until it has ended.
 ProcessOutcome runAndWait(const std::vector<std::string>& arguments);
+// The same, but once stop is raised the program is ended at once, wherever
+// it is, and not waited for any longer than its end takes.
+ProcessOutcome runAndWait(const std::vector<std::string>& arguments, const StopFlag& stop);
 
 // How a program started without waiting meets the person: kNewConsole shares
 // the caller's terminal (on Windows: a console of its own); kHidden has empty

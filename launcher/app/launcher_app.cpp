@@ -130,5 +130,10 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
         listener =
             platform::listenForRaise(edition.instanceName, LoopRaise(desktop.loop(), window));
     }
-    return desktop.loop().run();
+    const int exitCode = desktop.loop().run();
+    // The window has closed: a new start may begin while the usage events
+    // still go out.
+    listener.reset();
+    instance.reset();
+    return exitCode;
 }

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "launcher/app/channel_base.h"
 #include "launcher/testing/fake_skin_desktop.h"
+#include "launcher/testing/memory_settings.h"
 #include "net/log_service.h"
+#include "platform/single_instance.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,6 +50,43 @@ TEST(LauncherStart, SaysAtOnceThatWithoutAPublisherKeyNoGameStarts) {
         }
         EXPECT_EQ(notices, row.notices) << row.name;
     }
+}
+
+// The usage events of a closing window may take seconds to go out; a start
+// in that time must find the way clear.
+TEST(LauncherStart, TheClosedWindowLetsANewStartInWhileEventsStillGoOut) {
+    ScriptedServer content{{ServerScript::reply(httpOk(kConfig))}};
+    auto events = std::make_unique<ScriptedServer>(
+        std::vector<ServerScript>{ServerScript().readRequest().holdOpen()});
+    TempDir program;
+    TempDir home;
+    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    program.write("settings.ini", "[deployment]\ncontent_server_host = " + content.hostPort() +
+                                      "\npublisher_key = publisher.pub.pem\n"
+                                      "analytics_endpoint = " +
+                                      events->url("/mobile/event") +
+                                      "\nanalytics_app_key = 0123456789ABCDEF0123456789ABCDEF"
+                                      "\nanalytics_secret = FEDCBA9876543210FEDCBA9876543210\n");
+    MemorySettings unused;
+    const std::string instanceName = CVelaOrbis(DeploymentSettings(), unused).instanceName;
+    FakeSkinDesktop desktop;
+    std::atomic<bool> ended{false};
+    std::thread launcher([&] {
+        runLauncher(desktop, program.path() + "/", "", home.path());
+        ended = true;
+    });
+    ASSERT_TRUE(events->waitForConnections(1, 5000));
+
+    bool startedWhileSending = false;
+    while (!ended && !startedWhileSending) {
+        startedWhileSending = platform::acquireSingleInstance(instanceName) != nullptr && !ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    events.reset();
+    launcher.join();
+    stopLoggingForTesting();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(startedWhileSending);
 }
 
 }  // namespace

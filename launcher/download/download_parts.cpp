@@ -2,9 +2,9 @@
 
 #include "launcher/download/download_controller.h"
 #include "launcher/download/program_start.h"
-#include "launcher/events/system_name.h"
 #include "launcher/stats/statistics_timers.h"
 #include "launcher/ui/install_folder_box.h"
+#include "net/events/system_name.h"
 #include "platform/code_signature.h"
 #include "platform/disk_space.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "launcher/events/tally_log_thread.h"
+#include "net/events/tally_log_thread.h"
 
 // The launcher's one way to report a usage event: the pair becomes the
 // uploader's current event and a new upload thread sends it. Returns at

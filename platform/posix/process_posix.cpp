@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -49,9 +51,40 @@ int spawn(const std::vector<std::string>& arguments, const posix_spawn_file_acti
     return ::posix_spawn(&child, argv[0], streams, nullptr, argv.data(), environ);
 }
 
+// How often a stoppable wait looks at the stop: well within the second a
+// person waits for a closed window to go.
+constexpr long kStopPollNs = 10 * 1000 * 1000;
+
+// The child's wait status once it has ended; a raised stop kills it first.
+// False when it cannot be waited for.
+bool waitForChild(pid_t child, const StopFlag& stop, int& status, bool& stopped) {
+    for (;;) {
+        const bool polling = stop.canBeRaised() && !stopped;
+        const pid_t ended = ::waitpid(child, &status, polling ? WNOHANG : 0);
+        if (ended == child) {
+            return true;
+        }
+        if (ended < 0) {
+            if (errno != EINTR) {
+                return false;
+            }
+        } else if (stop.raised()) {
+            stopped = true;
+            ::kill(child, SIGKILL);
+        } else {
+            const timespec pause{0, kStopPollNs};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+}
+
 }  // namespace
 
 ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
+    return runAndWait(arguments, StopFlag());
+}
+
+ProcessOutcome runAndWait(const std::vector<std::string>& arguments, const StopFlag& stop) {
     ProcessOutcome outcome;
     QuietStreams streams;
     if (!streams.valid()) {
@@ -66,12 +99,10 @@ ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
     }
     outcome.started = true;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return outcome;
-        }
+    if (!waitForChild(child, stop, status, outcome.stopped)) {
+        return outcome;
     }
-    if (WIFEXITED(status)) {
+    if (!outcome.stopped && WIFEXITED(status)) {
         outcome.exited = true;
         outcome.exitStatus = WEXITSTATUS(status);
     }

@@ -52,7 +52,8 @@ target_link_libraries(vela_platform_picture PUBLIC vela_platform gdiplus shlwapi
 add_library(vela_platform_headless STATIC headless/headless_desktop.cpp)
 target_link_libraries(vela_platform_headless PUBLIC vela_base vela_platform_picture)
 
-add_library(vela_platform_win32 STATIC win32/open_url_shell.cpp win32/win32_desktop.cpp)
+add_library(vela_platform_win32 STATIC win32/modal_scope.cpp win32/open_url_shell.cpp
+                                       win32/win32_desktop.cpp)
 target_link_libraries(vela_platform_win32 PUBLIC vela_base vela_platform_picture shlwapi)
 
 # The launcher's own needs, as on Linux: its settings in the registry, the

@@ -67,10 +67,22 @@ Started startQuiet(const std::vector<std::string>& arguments, HANDLE output, HAN
                   true);
 }
 
-void waitForExit(const Started& started, ProcessOutcome& outcome) {
+void waitForExit(const Started& started, ProcessOutcome& outcome, const StopFlag& stop) {
+    // Well within the second a person waits for a closed window to go.
+    constexpr DWORD kStopPollMs = 10;
+    const HANDLE process = started.process.get();
+    DWORD waited = WAIT_TIMEOUT;
+    while ((waited = ::WaitForSingleObject(process, stop.canBeRaised() ? kStopPollMs : INFINITE)) ==
+           WAIT_TIMEOUT) {
+        if (stop.raised()) {
+            outcome.stopped = true;
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, INFINITE);
+            return;
+        }
+    }
     DWORD status = 0;
-    if (::WaitForSingleObject(started.process.get(), INFINITE) == WAIT_OBJECT_0 &&
-        ::GetExitCodeProcess(started.process.get(), &status)) {
+    if (waited == WAIT_OBJECT_0 && ::GetExitCodeProcess(process, &status)) {
         outcome.exited = true;
         outcome.exitStatus = static_cast<int>(status);
     }

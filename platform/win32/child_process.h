@@ -35,7 +35,9 @@ Handle openNul(DWORD access);
 // it inherits.
 Started startQuiet(const std::vector<std::string>& arguments, HANDLE output, HANDLE errors);
 
-// Waits for a started program and fills in how it ended.
-void waitForExit(const Started& started, ProcessOutcome& outcome);
+// Waits for a started program and fills in how it ended; a raised stop ends
+// it first.
+void waitForExit(const Started& started, ProcessOutcome& outcome,
+                 const StopFlag& stop = StopFlag());
 
 }  // namespace platform::win32

@@ -125,7 +125,17 @@ class Win32ExitPrompt : public ExitPromptWindow {
 
 class Win32ControlWindowMaker : public ControlWindowMaker {
   public:
-    bool runSpeedSettings(SpeedSettingsForm& form) override { return runSettings(form); }
+    // A second request while the dialog is up (a click posted before it
+    // opened) is dropped: one dialog holds the settings.
+    bool runSpeedSettings(SpeedSettingsForm& form) override {
+        if (settingsOpen_) {
+            return false;
+        }
+        settingsOpen_ = true;
+        const bool ok = runSettings(form);
+        settingsOpen_ = false;
+        return ok;
+    }
     std::unique_ptr<ExitPromptWindow> createExitPrompt(const ExitPromptForm& form,
                                                        ExitPromptEvents& events) override {
         return std::make_unique<Win32ExitPrompt>(form, events);
@@ -134,6 +144,9 @@ class Win32ControlWindowMaker : public ControlWindowMaker {
                                              TrayIconEvents& events) override {
         return win32::createTrayIcon(setup, events);
     }
+
+  private:
+    bool settingsOpen_ = false;
 };
 
 }  // namespace

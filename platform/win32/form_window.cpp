@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/modal_scope.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
@@ -123,18 +124,21 @@ void FormWindow::runModal() {
         return;
     }
     modal_ = true;
-    show();
-    MSG message{};
-    while (modal_) {
-        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-        if (got <= 0) {
-            // The program is ending: its loop hears the quit as well.
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (!::IsDialogMessageW(window_, &message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
+    {
+        const ModalScope modal(window_);
+        show();
+        MSG message{};
+        while (modal_) {
+            const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+            if (got <= 0) {
+                // The program is ending: its loop hears the quit as well.
+                ::PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            if (!::IsDialogMessageW(window_, &message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
         }
     }
     hide();

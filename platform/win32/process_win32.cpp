@@ -9,6 +9,10 @@ namespace platform {
 // The helper's input and output are the NUL device; only those handles are
 // inherited, whatever else this process has open.
 ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
+    return runAndWait(arguments, StopFlag());
+}
+
+ProcessOutcome runAndWait(const std::vector<std::string>& arguments, const StopFlag& stop) {
     ProcessOutcome outcome;
     win32::Handle output = win32::openNul(GENERIC_WRITE);
     const win32::Started started = win32::startQuiet(arguments, output.get(), output.get());
@@ -17,7 +21,7 @@ ProcessOutcome runAndWait(const std::vector<std::string>& arguments) {
         return outcome;
     }
     outcome.started = true;
-    win32::waitForExit(started, outcome);
+    win32::waitForExit(started, outcome, stop);
     return outcome;
 }
 

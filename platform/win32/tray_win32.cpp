@@ -6,6 +6,7 @@
 
 #include "platform/win32/control_windows_win32.h"
 #include "platform/win32/gdiplus_picture.h"
+#include "platform/win32/modal_scope.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
@@ -62,6 +63,9 @@ class Win32TrayIcon : public TrayIcon {
 
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == kTrayMessage) {
+            if (ModalScope::active()) {
+                return 0;
+            }
             if (lParam == WM_LBUTTONDBLCLK) {
                 events_.onTrayRestore();
             } else if (lParam == WM_RBUTTONDOWN) {

@@ -12,6 +12,7 @@
 #include "platform/native_desktop.h"
 #include "platform/open_url.h"
 #include "platform/win32/gdiplus_picture.h"
+#include "platform/win32/modal_scope.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -360,6 +361,9 @@ class Win32LayeredWindow : public SkinWindow {
     }
 
     void tell(PointerEvent::Kind kind, LPARAM lParam) {
+        if (win32::ModalScope::active()) {
+            return;
+        }
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         POINT screen = point;
         ::ClientToScreen(window_, &screen);
@@ -414,6 +418,7 @@ class Win32Desktop : public SkinDesktop {
         if (!window) {
             return nullptr;
         }
+        noteOwner(window);
         auto layered = std::make_unique<Win32LayeredWindow>(window, events, nullptr);
         ::ShowWindow(window, SW_SHOWNORMAL);
         return layered;
@@ -426,6 +431,7 @@ class Win32Desktop : public SkinDesktop {
         if (!window) {
             return nullptr;
         }
+        noteOwner(window);
         return std::make_unique<Win32LayeredWindow>(window, events, &events);
     }
 
@@ -433,13 +439,23 @@ class Win32Desktop : public SkinDesktop {
 
     void showMessageBox(const std::string& caption, const std::string& text,
                         MessageIcon icon) override {
-        ::MessageBoxW(nullptr, win32::widen(text).c_str(), win32::widen(caption).c_str(),
+        const HWND owner = ::IsWindow(owner_) ? owner_ : nullptr;
+        const win32::ModalScope modal(nullptr);
+        ::MessageBoxW(owner, win32::widen(text).c_str(), win32::widen(caption).c_str(),
                       MB_OK | (icon == MessageIcon::kError ? MB_ICONERROR : 0));
     }
 
     bool openUrl(const std::string& url) override { return platform::openUrl(url); }
 
   private:
+    // The program's first window owns its message boxes: the main window of
+    // the launcher, the splash of the updater.
+    void noteOwner(HWND window) {
+        if (!::IsWindow(owner_)) {
+            owner_ = window;
+        }
+    }
+
     // A frameless window that can be minimised to the task bar.
     HWND createWindow(const std::string& title, const ScreenRect& placement) {
         return ::CreateWindowExW(
@@ -450,6 +466,7 @@ class Win32Desktop : public SkinDesktop {
 
     std::unique_ptr<Win32Loop> loop_;
     std::wstring windowClass_;
+    HWND owner_ = nullptr;
 };
 
 bool registerClass(const wchar_t* name, WNDPROC procedure) {

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "base/deployment_settings.h"
-#include "launcher/events/tally_log_thread.h"
+#include "net/events/tally_log_thread.h"
 #include "tools/vela/args.h"
 #include "tools/vela/commands.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/events/adapter_address.h"
+#include "net/events/adapter_address.h"
 
 #include <gtest/gtest.h>
 

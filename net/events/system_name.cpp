@@ -1,4 +1,4 @@
-#include "launcher/events/system_name.h"
+#include "net/events/system_name.h"
 
 #include "base/text.h"
 #include "base/vfile.h"

@@ -1,4 +1,4 @@
-#include "launcher/events/tally_log_thread.h"
+#include "net/events/tally_log_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <set>
 
 #include "base/log.h"
-#include "launcher/events/adapter_address.h"
-#include "launcher/events/system_name.h"
+#include "net/events/adapter_address.h"
+#include "net/events/system_name.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -149,6 +150,58 @@ TEST(TallyLogThread, DestructionWaitsForTheRunInProgress) {
     }
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_TRUE(hasLine(capture, INFO, "CTallyLogThread Upload Succesed !!!   ReponseCode:200"));
+}
+
+constexpr std::chrono::milliseconds kShortLimit{400};
+const std::string kLongBody(200, 'x');
+
+std::string headOf(const std::string& reply) {
+    return reply.substr(0, reply.find("\r\n\r\n") + 4);
+}
+
+struct StallRow : NamedRow {
+    ServerScript script;
+};
+
+class TallyUploadStall : public testing::TestWithParam<StallRow> {};
+
+// A peer that keeps each read busy but never finishes is cut off by the
+// whole upload's limit, not by a limit per read.
+TEST_P(TallyUploadStall, EndsWithinTheUploadLimit) {
+    LogCapture capture;
+    ScriptedServer server({GetParam().script});
+    CTallyLogThread uploader(settingsFor(server.url("/mobile/event")), &fixedClock);
+    uploader.setUploadLimitForTesting(kShortLimit);
+    uploader.setCurrentEvent("start", "");
+    const auto began = Clock::now();
+    UploadOutcome outcome = uploader.start().get();
+    EXPECT_LT(Clock::now() - began, 2 * kShortLimit);
+    EXPECT_EQ(outcome.status, Status::kTransferFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TallyUploadStall,
+    testing::Values(
+        StallRow{{"silent"}, ServerScript().readRequest().holdOpen()},
+        StallRow{
+            {"trickling"},
+            ServerScript().readRequest().send(headOf(httpOk(kLongBody))).trickle(kLongBody, 20)}),
+    RowName());
+
+TEST(TallyLogThread, UploadsStillQueuedAtTheEndShareOneLimit) {
+    LogCapture capture;
+    ScriptedServer server({ServerScript().readRequest().holdOpen()});
+    Clock::time_point leaving;
+    {
+        CTallyLogThread uploader(settingsFor(server.url("/mobile/event")), &fixedClock);
+        uploader.setUploadLimitForTesting(kShortLimit);
+        for (int i = 0; i < 4; ++i) {
+            uploader.setCurrentEvent("progress", std::to_string(i));
+            uploader.start();
+        }
+        leaving = Clock::now();
+    }
+    EXPECT_LT(Clock::now() - leaving, 2 * kShortLimit);
 }
 
 }  // namespace

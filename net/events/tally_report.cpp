@@ -1,4 +1,4 @@
-#include "launcher/events/tally_report.h"
+#include "net/events/tally_report.h"
 
 #include <cjson/cJSON.h>
 #include <openssl/evp.h>
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/text.h"
-#include "launcher/events/super_fast_hash.h"
+#include "net/events/super_fast_hash.h"
 
 namespace {
 

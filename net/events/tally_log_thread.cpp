@@ -1,10 +1,11 @@
-#include "launcher/events/tally_log_thread.h"
+#include "net/events/tally_log_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/log.h"
-#include "launcher/events/adapter_address.h"
-#include "launcher/events/system_name.h"
+#include "net/events/adapter_address.h"
+#include "net/events/system_name.h"
 
 int64_t CTallyLogThread::systemClock() {
     using namespace std::chrono;
@@ -15,6 +16,8 @@ CTallyLogThread::CTallyLogThread(TallySettings settings, Clock clock)
     : settings_(std::move(settings)), clock_(std::move(clock)) {}
 
 CTallyLogThread::~CTallyLogThread() {
+    const auto leaveBy = std::chrono::steady_clock::now() + uploadLimit_;
+    leaveBy_ = leaveBy.time_since_epoch().count();
     for (Run& run : runs_) {
         run.worker.join();
     }
@@ -48,8 +51,28 @@ void CTallyLogThread::joinFinishedRuns() {
     }
 }
 
+std::chrono::milliseconds CTallyLogThread::timeLeft() const {
+    using namespace std::chrono;
+    const steady_clock::rep leaveBy = leaveBy_;
+    if (leaveBy == kNotLeaving) {
+        return uploadLimit_;
+    }
+    const auto left =
+        steady_clock::time_point(steady_clock::duration(leaveBy)) - steady_clock::now();
+    return std::min(uploadLimit_, duration_cast<milliseconds>(left));
+}
+
 UploadOutcome CTallyLogThread::thread(const TallyEvent& event) {
     std::lock_guard<std::mutex> lock(uploadLock_);
+    const std::chrono::milliseconds limit = timeLeft();
+    if (limit <= std::chrono::milliseconds::zero()) {
+        log(MAIN, WARN, "tally log eventid:%s not sent: the program is ending", event.id.c_str());
+        return {};
+    }
+    return upload(event, limit);
+}
+
+UploadOutcome CTallyLogThread::upload(const TallyEvent& event, std::chrono::milliseconds limit) {
     TallyFacts facts;
     facts.deviceId = deviceIdOf(GetAdapterAddressText());
     facts.timeStamp = timeStampText(clock_());
@@ -64,7 +87,8 @@ UploadOutcome CTallyLogThread::thread(const TallyEvent& event) {
         logError(MAIN, "CTallyLogThread::thread() pJsonRoot == NULL 2");
         return {};
     }
-    UploadOutcome outcome = postTallyReport(settings_.endpoint, tallyHeaderEntry(*token), *body);
+    UploadOutcome outcome =
+        postTallyReport(settings_.endpoint, tallyHeaderEntry(*token), *body, limit);
     log(MAIN, INFO, "tally log eventid:%s eventvalue:%s", event.id.c_str(), event.value.c_str());
     if (outcome.status == UploadOutcome::Status::kTransferFailed) {
         logError(MAIN, "CTallyLogThread Upload Failed ! Code:%d Reason:%s", outcome.curlCode,

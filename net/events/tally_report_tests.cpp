@@ -1,4 +1,4 @@
-#include "launcher/events/tally_report.h"
+#include "net/events/tally_report.h"
 
 #include <gtest/gtest.h>
 

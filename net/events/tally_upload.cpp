@@ -1,9 +1,10 @@
-#include "launcher/events/tally_upload.h"
+#include "net/events/tally_upload.h"
 
 // Calls go through pointers into the loaded library, not the checking macros.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/dynamic_library.h"
@@ -91,7 +92,7 @@ CurlLibraryScope::~CurlLibraryScope() {
 }
 
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body) {
+                              const std::string& body, std::chrono::milliseconds limit) {
     const Curl& curl = Curl::library();
     if (!curl.ok()) {
         return transferFailure(CURLE_FAILED_INIT);
@@ -107,7 +108,8 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &discardResponse);
     // Time-outs would otherwise use SIGALRM, which is not safe off the main thread.
     curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl.easySetopt(handle, CURLOPT_TIMEOUT_MS, 5000L);
+    // Zero would mean no limit at all.
+    curl.easySetopt(handle, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(limit.count())));
     curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 300000L);
     curl.easySetopt(handle, CURLOPT_POST, 1L);
     curl.easySetopt(handle, CURLOPT_POSTFIELDS, body.c_str());

@@ -1,4 +1,4 @@
-#include "launcher/events/super_fast_hash.h"
+#include "net/events/super_fast_hash.h"
 
 namespace {
 

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // One HTTP POST of a usage event through libcurl.
+
+// What one upload may take, from the first byte of the name look-up to the
+// last of the answer.
+inline constexpr std::chrono::milliseconds kTallyUploadLimit{5000};
 
 struct UploadOutcome {
     enum class Status {
         kCompleted,       // an HTTP answer arrived, whatever its status
         kTransferFailed,  // no answer: curlCode and reason say why
-        kNotSent,         // the token or body could not be built
+        kNotSent,         // the token or body could not be built, or no time was left
     };
     Status status = Status::kNotSent;
     long responseCode = 0;
@@ -27,8 +32,8 @@ class CurlLibraryScope {
     CurlLibraryScope& operator=(const CurlLibraryScope&) = delete;
 };
 
-// Posts body to endpoint with the one header entry, bounded by 5 seconds in
+// Posts body to endpoint with the one header entry, bounded by limit in
 // total. TLS (for an https endpoint) keeps libcurl's certificate and host
 // checks. The response body is discarded.
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body);
+                              const std::string& body, std::chrono::milliseconds limit);
