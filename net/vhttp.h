@@ -17,6 +17,7 @@
 #include "net/http_failure.h"
 #include "net/http_response_head.h"
 #include "net/http_url.h"
+#include "net/proxy_choice.h"
 #include "net/tcp_connector.h"
 #include "net/transfer_pacing.h"
 
@@ -184,6 +185,7 @@ class VHttp {
         Options options;
         uint64_t limit;
         std::optional<uint64_t> total;  // of the resource, once a response named it
+        ProxyRoute route;
     };
     // What one response head said; nothing of it outlives its attempt.
     struct Head {
@@ -210,6 +212,9 @@ class VHttp {
     bool openConnection(const Call& call, bool& reused);
     void noteConnectFailure(const Call& call, const std::string& server);
     bool startSecure(const Call& call, const std::string& server);
+    // The proxy for the origin; none when serverOverride names the server.
+    ProxyRoute routeFor(const HttpOrigin& origin) const;
+    bool openTunnelFor(const Call& call);
     Exchange exchange(const Call& call, Head& head);
     bool sendRequest(Connection& connection, const Call& call);
     // Whether the call's request went ahead and its answer is the next due.

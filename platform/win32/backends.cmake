@@ -33,6 +33,7 @@ add_library(vela_platform STATIC
   win32/single_instance_win32.cpp
   win32/socket_win32.cpp
   win32/system_info_win32.cpp
+  win32/system_proxy_win32.cpp
   win32/terminal_win32.cpp
   win32/volume_change_times.cpp
   win32/wide_path.cpp
@@ -40,7 +41,7 @@ add_library(vela_platform STATIC
 )
 set_source_files_properties(posix/code_signing_openssl.cpp PROPERTIES
   COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_file_calls.h")
-target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi PRIVATE OpenSSL::Crypto)
+target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi PRIVATE OpenSSL::Crypto winhttp)
 
 # Pictures are GDI+ bitmaps; the desktop is either the Win32 one or, without
 # a screen, the headless one.

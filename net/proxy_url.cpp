@@ -1,0 +1,100 @@
+#include "net/proxy_url.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/text.h"
+#include "net/http_url.h"
+#include "net/net_address.h"
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A '%' without two hex digits after it stays as it is.
+std::string percentDecoded(const std::string& text) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        const size_t count = std::min<size_t>(3, bytes.size() - i);
+        if (count > 1) {
+            group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        }
+        if (count > 2) {
+            group |= static_cast<uint8_t>(bytes[i + 2]);
+        }
+        for (size_t digit = 0; digit < 4; ++digit) {
+            encoded += digit <= count ? kDigits[(group >> (18 - 6 * digit)) & 0x3F] : '=';
+        }
+    }
+    return encoded;
+}
+
+}  // namespace
+
+std::string HttpProxy::url() const {
+    return "http://" + hostPort;
+}
+
+std::string HttpProxy::basicCredentials() const {
+    return "Basic " + base64(user + ":" + password);
+}
+
+std::optional<HttpProxy> parseProxyUrl(const std::string& text, std::string& problem) {
+    std::string rest = text;
+    trimSpaces(rest);
+    const size_t scheme = rest.find("://");
+    if (scheme != std::string::npos) {
+        if (!equalsNoCase(rest.substr(0, scheme), "http")) {
+            problem = "only http:// proxies are supported, not " + rest.substr(0, scheme) + "://";
+            return std::nullopt;
+        }
+        rest.erase(0, scheme + 3);
+    }
+    rest = rest.substr(0, rest.find('/'));
+    HttpProxy proxy;
+    const size_t at = rest.rfind('@');
+    if (at != std::string::npos) {
+        const std::string userInfo = rest.substr(0, at);
+        const size_t colon = userInfo.find(':');
+        proxy.user = percentDecoded(userInfo.substr(0, colon));
+        proxy.password =
+            colon == std::string::npos ? std::string() : percentDecoded(userInfo.substr(colon + 1));
+        rest.erase(0, at + 1);
+    }
+    proxy.hostPort = NetAddress::portSeparator(rest) == std::string::npos
+                         ? rest + ":" + std::to_string(kDefaultProxyPort)
+                         : rest;
+    if (!parseUrl(proxy.url() + "/")) {
+        problem = "the proxy's host or port is not usable (" + rest + ")";
+        return std::nullopt;
+    }
+    return proxy;
+}
