@@ -86,6 +86,14 @@ ProxyRoute chooseProxy(const ProxySources& sources, const HttpOrigin& origin) {
     return routeThrough(server, "the system's proxy settings");
 }
 
+std::string proxySettingProblem(const std::string& setting) {
+    std::string problem;
+    if (setting.empty() || equalsNoCase(setting, "none") || parseProxyUrl(setting, problem)) {
+        return "";
+    }
+    return problem;
+}
+
 void useProxySetting(const std::string& setting) {
     ProcessProxy& state = processProxy();
     std::lock_guard<std::mutex> lock(state.mutex);

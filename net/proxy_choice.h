@@ -42,6 +42,9 @@ struct ProxyRoute {
 
 ProxyRoute chooseProxy(const ProxySources& sources, const HttpOrigin& origin);
 
+// Why setting cannot serve as the proxy setting; empty when it can.
+std::string proxySettingProblem(const std::string& setting);
+
 // The proxy setting for every request of this process from now on; empty
 // leaves the choice to the environment and the system. Any thread.
 void useProxySetting(const std::string& setting);

@@ -593,6 +593,10 @@ TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
         {"a key that is no key",
          "[deployment]\ncontent_server_host=" + server.hostPort() + "\npublisher_key=" + ini + "\n",
          "VelaUpdate: " + shown + ": publisher_key " + ini + ": not an Ed25519 public key\n"},
+        {"a proxy that is no http proxy",
+         "[deployment]\ncontent_server_host=" + server.hostPort() +
+             "\nproxy=socks5://u:secret@p:1\n",
+         "VelaUpdate: " + shown + ": proxy: only http:// proxies are supported, not socks5://\n"},
     };
     for (const Case& c : cases) {
         fs::remove(ini);

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/logging.h"
 #include "base/parameter_mask.h"
+#include "net/proxy_choice.h"
 #include "updater/deployment_check.h"
 #include "updater/updater_constants.h"
 
@@ -47,6 +48,7 @@ int runUpdater(platform::Desktop& desktop, UpdaterWindow::Road road,
         }
         return 1;
     }
+    useProxySetting(settings.proxy);
     startUpdaterLogging(updaterFolder);
     logError(MAIN, "PARAM: %s", maskSecretParameters(startParam).c_str());
 
