@@ -14,6 +14,7 @@
 #include "launcher/ui/launcher_parts.h"
 #include "launcher/ui/main_window.h"
 #include "launcher/ui/skin_picture_source.h"
+#include "net/proxy_choice.h"
 #include "net/tls_client.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
@@ -76,6 +77,7 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
     startLauncherLogging();
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     trustCaFile(deployment.caFile);
+    useProxySetting(deployment.proxy);
     std::unique_ptr<platform::SettingsStore> settings =
         platform::openUserSettings(kLauncherSettingsKey, configRoot);
     CVelaOrbis edition(deployment, *settings);

@@ -64,7 +64,8 @@ UploadOutcome CTallyLogThread::thread(const TallyEvent& event) {
         logError(MAIN, "CTallyLogThread::thread() pJsonRoot == NULL 2");
         return {};
     }
-    UploadOutcome outcome = postTallyReport(settings_.endpoint, tallyHeaderEntry(*token), *body);
+    UploadOutcome outcome =
+        postTallyReport(settings_.endpoint, tallyHeaderEntry(*token), *body, settings_.proxy);
     log(MAIN, INFO, "tally log eventid:%s eventvalue:%s", event.id.c_str(), event.value.c_str());
     if (outcome.status == UploadOutcome::Status::kTransferFailed) {
         logError(MAIN, "CTallyLogThread Upload Failed ! Code:%d Reason:%s", outcome.curlCode,

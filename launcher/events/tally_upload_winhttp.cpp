@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "launcher/events/tally_upload.h"
+#include "net/proxy_choice.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -49,19 +50,44 @@ bool crack(const std::string& endpoint, Target& target) {
     return true;
 }
 
+// The proxy our own client would take to the endpoint: the setting, the
+// environment, else the user's system proxy and its bypass list.
+ProxyRoute routeTo(const std::string& endpoint, const std::string& proxy) {
+    std::optional<HttpTarget> target = parseUrl(endpoint);
+    return target ? chooseProxy({proxy, proxyEnvironment(), platform::userSystemProxy()},
+                                target->origin)
+                  : ProxyRoute{};
+}
+
+void setProxyCredentials(HINTERNET request, const HttpProxy& proxy) {
+    if (!proxy.hasCredentials()) {
+        return;
+    }
+    std::wstring user = platform::win32::widen(proxy.user);
+    std::wstring password = platform::win32::widen(proxy.password);
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                       static_cast<DWORD>(user.size()));
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                       static_cast<DWORD>(password.size()));
+}
+
 }  // namespace
 
 CurlLibraryScope::CurlLibraryScope() = default;
 CurlLibraryScope::~CurlLibraryScope() = default;
 
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body) {
+                              const std::string& body, const std::string& proxy) {
     Target target;
     if (!crack(endpoint, target)) {
         return transferFailure(::GetLastError());
     }
-    Internet session(::WinHttpOpen(L"Vela", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    const ProxyRoute route = routeTo(endpoint, proxy);
+    const std::wstring proxyName =
+        route.proxy ? platform::win32::widen(route.proxy->hostPort) : L"";
+    Internet session(::WinHttpOpen(
+        L"Vela", route.proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+        route.proxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) {
         return transferFailure(::GetLastError());
     }
@@ -75,6 +101,9 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
                    : nullptr);
     if (!request) {
         return transferFailure(::GetLastError());
+    }
+    if (route.proxy) {
+        setProxyCredentials(request.get(), *route.proxy);
     }
     const std::wstring headers = platform::win32::widen(headerEntry) +
                                  L"\r\nContent-Type: application/x-www-form-urlencoded";
