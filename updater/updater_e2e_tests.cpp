@@ -573,6 +573,18 @@ TEST_F(UpdaterRun, AConfigurationThatCannotBeFetchedIsLoggedOnceAndEndsTheRun) {
     EXPECT_EQ(countOf(log(), "RES(ERR): Get config file err\r\n"), 1);
 }
 
+TEST_F(UpdaterRun, TheProxySettingCarriesTheFetches) {
+    ScriptedServer proxy({ServerScript::reply(httpStatus(404, "Not Found"))});
+    useServer("cdn.invalid:8080");
+    folder_.write("settings.ini",
+                  TempDir::read(folder_.file("settings.ini")) + "proxy=" + proxy.hostPort() + "\n");
+
+    EXPECT_EQ(run({}).status, 1);
+    EXPECT_EQ(proxy.received(0).rfind("GET http://cdn.invalid:8080" + kChannel + "config.xml ", 0),
+              0u)
+        << proxy.received(0);
+}
+
 // A deployment that cannot work is named at once: nothing is fetched and
 // nothing written, not even the log.
 TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
