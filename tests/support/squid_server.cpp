@@ -105,15 +105,8 @@ std::string SquidServer::accessLog(size_t requests) const {
 bool SquidServer::start(uint16_t port) {
     const std::string conf = dir_.write("squid.conf", configuration(dir_.path(), port));
     process_ = std::make_unique<ChildProcess>(std::vector<std::string>{kSquid, "-N", "-f", conf});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (process_->started() && std::chrono::steady_clock::now() < deadline) {
-        if (process_->exited()) {
-            break;
-        }
-        if (acceptsConnections(port)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (startsAccepting(*process_, port, 20000)) {
+        return true;
     }
     process_->terminate();
     startError_ = process_->errors() + TempDir::read(dir_.file("cache.log"));
