@@ -26,6 +26,14 @@ std::string percentDecoded(const std::string& text) {
     return decoded;
 }
 
+std::string percentEncoded(const std::string& text) {
+    std::string encoded = encodePath(text);
+    for (size_t at = encoded.find('/'); at != std::string::npos; at = encoded.find('/', at)) {
+        encoded.replace(at, 1, "%2F");
+    }
+    return encoded;
+}
+
 std::string base64(const std::string& bytes) {
     static const char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -50,6 +58,13 @@ std::string base64(const std::string& bytes) {
 
 std::string HttpProxy::url() const {
     return "http://" + hostPort;
+}
+
+std::string HttpProxy::urlWithCredentials() const {
+    if (!hasCredentials()) {
+        return url();
+    }
+    return "http://" + percentEncoded(user) + ":" + percentEncoded(password) + "@" + hostPort;
 }
 
 std::string HttpProxy::basicCredentials() const {

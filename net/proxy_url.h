@@ -17,6 +17,9 @@ struct HttpProxy {
     // The value of a Proxy-Authorization header: "Basic " and the base64 of
     // "user:password".
     std::string basicCredentials() const;
+    // url() with the credentials, percent-encoded, for an engine that takes
+    // the proxy as one URL. Never to be logged.
+    std::string urlWithCredentials() const;
     bool operator==(const HttpProxy&) const = default;
 };
 

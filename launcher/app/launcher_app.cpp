@@ -9,6 +9,7 @@
 #include "base/parameter_mask.h"
 #include "launcher/app/channel_base.h"
 #include "launcher/app/launcher_command_line.h"
+#include "launcher/app/page_proxy.h"
 #include "launcher/app/string_table.h"
 #include "launcher/stats/report_event.h"
 #include "launcher/ui/launcher_parts.h"
@@ -78,6 +79,9 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     trustCaFile(deployment.caFile);
     useProxySetting(deployment.proxy);
+    if (pageWindows) {
+        pageWindows->useProxy(pageProxyOf(deployment.proxy));
+    }
     std::unique_ptr<platform::SettingsStore> settings =
         platform::openUserSettings(kLauncherSettingsKey, configRoot);
     CVelaOrbis edition(deployment, *settings);
