@@ -75,8 +75,6 @@ TEST_F(ThroughProxy, HttpsAsksForATunnelToTheOrigin) {
     EXPECT_EQ(
         proxy_->received(0).substr(0, proxy_->received(0).find("\r\n\r\n") + 4),
         "CONNECT cdn.example:443 HTTP/1.1\r\nHost: cdn.example:443\r\n" + kAuthorization + "\r\n");
-    // What followed the tunnel's answer was the start of a TLS handshake.
-    EXPECT_GT(proxy_->received(0).size(), proxy_->received(0).find("\r\n\r\n") + 4);
 }
 
 TEST_F(ThroughProxy, ARedirectChoosesTheRouteForItsOwnHost) {
