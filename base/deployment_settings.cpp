@@ -55,6 +55,7 @@ DeploymentSettings loadDeploymentSettings(const std::string& iniPath) {
     settings.partnerLoginHost = settingValue(ini, "partner_login_host");
     settings.bridgeOrigins = settingValue(ini, "bridge_origins");
     settings.caFile = pathSetting(ini, "ca_file", iniPath);
+    settings.proxy = settingValue(ini, "proxy");
     settings.requireSignedMetadata = settingValue(ini, "require_signed_metadata") == "1";
     settings.verifyFiles = settingValue(ini, "verify_files") == "1";
     const std::string parallel = settingValue(ini, "parallel_fetches");

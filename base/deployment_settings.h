@@ -25,6 +25,10 @@ struct DeploymentSettings {
     // ca_file: path of a PEM file of a private certificate authority that
     // HTTPS servers may also lead to, made absolute; empty for none.
     std::string caFile;
+    // proxy: the proxy of every request, as "[http://][user:password@]host[:port]",
+    // or "none" for no proxy whatever the environment or the system says;
+    // empty leaves the choice to them (net/proxy_choice.h).
+    std::string proxy;
     // require_signed_metadata = 1: channel configurations and manifests
     // need the publisher's signature (engine/channel_signature.h).
     bool requireSignedMetadata = false;

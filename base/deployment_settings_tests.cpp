@@ -15,11 +15,13 @@ TEST(DeploymentSettings, ReadsTheSectionAndResolvesARelativeKeyPath) {
                                 "content_server_host = 127.0.0.1:8080\n"
                                 "publisher_key = keys/publisher.pem\n"
                                 "ca_file = keys/ca.pem\n"
+                                "proxy = http://u:p@proxy.lan:3128\n"
                                 "analytics_secret = s3cret\n");
     DeploymentSettings settings = loadDeploymentSettings(ini);
     EXPECT_EQ(settings.contentServerHost, "127.0.0.1:8080");
     EXPECT_EQ(settings.publisherKey, dir.path() + "/keys/publisher.pem");
     EXPECT_EQ(settings.caFile, dir.path() + "/keys/ca.pem");
+    EXPECT_EQ(settings.proxy, "http://u:p@proxy.lan:3128");
     EXPECT_EQ(settings.analyticsSecret, "s3cret");
     EXPECT_EQ(settings.newsPageUrl, "");
     EXPECT_EQ(settings.parallelFetches, DeploymentSettings::kDefaultParallelFetches);

@@ -9,6 +9,7 @@
 #include "net/connection.h"
 #include "net/gzip_body.h"
 #include "net/memory_body_sink.h"
+#include "net/proxy_tunnel.h"
 #include "net/tls_client.h"
 #include "net/transfer_pacer.h"
 
@@ -117,6 +118,7 @@ bool VHttp::fetchUrl(IBodySink& sink, const std::string& url, const Options& opt
 }
 
 bool VHttp::fetch(Call& call, int32_t redirects) {
+    call.route = routeFor(call.origin);
     bytesReceived_ = 0;
     expectedLength_ = 0;
     progressThreshold_ = 0;
@@ -234,9 +236,18 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
         fail(HttpFailure::kTransient, "stopped");
         return false;
     }
-    const std::string server = serverOverride.empty() ? call.origin.hostPort : serverOverride;
+    if (!call.route.problem.empty()) {
+        logError(MAIN, "%s", call.route.problem.c_str());
+        fail(HttpFailure::kPermanent, call.route.problem);
+        return false;
+    }
+    const std::optional<HttpProxy>& proxy = call.route.proxy;
+    const std::string server = proxy                    ? proxy->hostPort
+                               : serverOverride.empty() ? call.origin.hostPort
+                                                        : serverOverride;
     // The same address may serve plain HTTP and HTTPS.
-    const std::string connectionKey = (call.origin.secure ? "https://" : "http://") + server;
+    const std::string connectionKey = (call.origin.secure ? "https://" : "http://") +
+                                      (proxy ? call.origin.hostPort + " via " + server : server);
     Connection* kept = connector_.connection();
     if (kept && connectionKey == connectedServer_ &&
         (aheadPaths_.empty() ? kept->idle() : answersDue(call))) {
@@ -252,11 +263,26 @@ bool VHttp::openConnection(const Call& call, bool& reused) {
         noteConnectFailure(call, server);
         return false;
     }
-    if (call.origin.secure && !startSecure(call, server)) {
+    if (call.origin.secure && ((proxy && !openTunnelFor(call)) ||
+                               !startSecure(call, proxy ? call.origin.hostPort : server))) {
         closeConnection();
         return false;
     }
     connectedServer_ = connectionKey;
+    return true;
+}
+
+ProxyRoute VHttp::routeFor(const HttpOrigin& origin) const {
+    return serverOverride.empty() ? proxyRouteFor(origin) : ProxyRoute{};
+}
+
+bool VHttp::openTunnelFor(const Call& call) {
+    TunnelOpen tunnel = openTunnel(*connector_.connection(), *call.route.proxy,
+                                   call.origin.hostWithPort(), call.options.timeoutMs);
+    if (tunnel.failure != HttpFailure::kNone) {
+        fail(tunnel.failure, tunnel.text);
+        return false;
+    }
     return true;
 }
 
@@ -279,10 +305,11 @@ bool VHttp::startSecure(const Call& call, const std::string& server) {
 
 void VHttp::noteConnectFailure(const Call& call, const std::string& server) {
     logError(MAIN, "connect err");
-    std::string where = serverText(call);
+    const std::optional<HttpProxy>& proxy = call.route.proxy;
+    std::string where = proxy ? "proxy " + proxy->url() : serverText(call);
     switch (connector_.lastFailure()) {
         case TcpConnector::Failure::kUnresolved:
-            fail(HttpFailure::kTransient, "cannot find the address of " + server);
+            fail(HttpFailure::kTransient, "cannot find the address of " + (proxy ? where : server));
             break;
         case TcpConnector::Failure::kRefused:
             fail(HttpFailure::kTransient, "connection refused by " + where);
@@ -313,6 +340,7 @@ void VHttp::sendAhead(const std::string& host, const std::vector<std::string>& p
     }
     MemoryBodySink unused;
     Call call(unused, {origin, encodePath(paths.front())}, {timeoutMs, 1, 0, -1}, 0);
+    call.route = routeFor(origin);
     bool reused = false;
     if (aheadPaths_.empty() && !openConnection(call, reused)) {
         return;
@@ -365,7 +393,11 @@ std::optional<uint64_t> VHttp::requestedStart(const Call& call) const {
 
 std::string VHttp::requestText(const Call& call, std::optional<uint64_t> start,
                                size_t formLength) const {
-    std::string text = (formFields.empty() ? "GET " : "POST ") + call.path + " HTTP/1.1\r\n";
+    // A proxy is asked for the whole URL; through a tunnel the origin
+    // itself is asked.
+    const std::optional<HttpProxy>& proxy = call.origin.secure ? std::nullopt : call.route.proxy;
+    std::string text = (formFields.empty() ? "GET " : "POST ") +
+                       (proxy ? call.origin.url() : std::string()) + call.path + " HTTP/1.1\r\n";
     text += "Host: " + call.origin.hostPort + "\r\n";
     text += "Accept: */*\r\n";
     if (call.options.acceptGzip) {
@@ -385,6 +417,9 @@ std::string VHttp::requestText(const Call& call, std::optional<uint64_t> start,
         if (!ifRange.empty()) {
             text += "If-Range: " + ifRange + "\r\n";
         }
+    }
+    if (proxy && proxy->hasCredentials()) {
+        text += "Proxy-Authorization: " + proxy->basicCredentials() + "\r\n";
     }
     text += "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n";
     if (!formFields.empty()) {
@@ -481,6 +516,11 @@ VHttp::Outcome VHttp::afterHead(Call& call, const Head& head) {
         return takeRedirect(call);
     }
     logError(MAIN, "Err status code %d", statusCode_);
+    if (statusCode_ == 407 && call.route.proxy) {
+        return fail(HttpFailure::kPermanent,
+                    "proxy " + call.route.proxy->url() +
+                        " answered HTTP 407, proxy authentication required");
+    }
     bool serverTrouble = statusCode_ >= 500 && statusCode_ <= 599;
     return fail(serverTrouble ? HttpFailure::kTransient : HttpFailure::kPermanent,
                 "HTTP " + std::to_string(statusCode_));

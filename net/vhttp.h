@@ -17,6 +17,7 @@
 #include "net/http_failure.h"
 #include "net/http_response_head.h"
 #include "net/http_url.h"
+#include "net/proxy_choice.h"
 #include "net/stall_watch.h"
 #include "net/tcp_connector.h"
 #include "net/transfer_pacing.h"
@@ -45,6 +46,9 @@ class IHttpCallback {
 // with a matching Content-Range, and follows redirects (301, 302, 303, 307,
 // 308; from HTTPS only to HTTPS). A permanent failure (see HttpFailure) ends
 // the call at once. HTTPS runs over the same connections (see tls_client.h).
+// Each request, a redirected one included, goes through the proxy that
+// proxy_choice.h picks for its origin: plain HTTP asked of the proxy by the
+// whole URL, HTTPS through a CONNECT tunnel to the origin.
 //
 // Thread rule: one owner thread runs requests and sets the plain fields.
 // While a request runs another thread may pause it, change speedLimit (then
@@ -136,7 +140,8 @@ class VHttp {
     IHttpCallback* callback = nullptr;
     std::string userAgent;
     // Connect here ("host" or "host:port") instead of the request's host,
-    // which the Host header and, over HTTPS, the certificate still name.
+    // which the Host header and, over HTTPS, the certificate still name; no
+    // proxy stands between.
     std::string serverOverride;
     // Not empty: the request is a POST of these fields, unencoded.
     std::map<std::string, std::string> formFields;
@@ -196,6 +201,7 @@ class VHttp {
         uint64_t limit;
         std::optional<uint64_t> total;    // of the resource, once a response named it
         std::optional<StallWatch> stall;  // of the body being read
+        ProxyRoute route;
     };
     // What one response head said; nothing of it outlives its attempt.
     struct Head {
@@ -223,6 +229,9 @@ class VHttp {
     bool openConnection(const Call& call, bool& reused);
     void noteConnectFailure(const Call& call, const std::string& server);
     bool startSecure(const Call& call, const std::string& server);
+    // The proxy for the origin; none when serverOverride names the server.
+    ProxyRoute routeFor(const HttpOrigin& origin) const;
+    bool openTunnelFor(const Call& call);
     Exchange exchange(const Call& call, Head& head);
     bool sendRequest(Connection& connection, const Call& call);
     // Whether the call's request went ahead and its answer is the next due.

@@ -76,10 +76,26 @@ class PageWindow {
     virtual void hide() = 0;
 };
 
+// The proxy of the pages' own requests.
+struct PageProxy {
+    enum class Mode {
+        kSystem,  // as the system's settings say (on Linux, GIO's: http_proxy and its kin)
+        kNone,
+        kNamed,
+    };
+    Mode mode = Mode::kSystem;
+    // kNamed: "http://[user:password@]host:port", the credentials
+    // percent-encoded; never to be logged.
+    std::string url;
+};
+
 // Makes page windows over an owner window; empty when the engine is missing.
 class PageWindowMaker {
   public:
     virtual ~PageWindowMaker() = default;
+    // For every page from now on. An engine that cannot be told keeps the
+    // system's proxy.
+    virtual void useProxy(const PageProxy& /*proxy*/) {}
     // Covers the owner's frame; lives no longer than the owner's object.
     virtual std::unique_ptr<PageWindow> createPageWindow(SkinWindow& owner) = 0;
 };

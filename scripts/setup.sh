@@ -15,7 +15,7 @@ packages=(
   # the launcher's tray icon in status-notifier trays
   libayatana-appindicator3-dev
   # peers and tools used by tests, benchmarks and the demo
-  xz-utils curl coreutils time 7zip nginx-light xvfb xauth python3
+  xz-utils curl coreutils time 7zip nginx-light squid xvfb xauth python3
   # the Kai font of the updater's title picture (updater/pictures)
   fonts-arphic-gkai00mp
   # the label font of the launcher's skin pictures (launcher/pictures)

@@ -1,5 +1,6 @@
 #include "updater/deployment_check.h"
 
+#include "net/proxy_choice.h"
 #include "platform/files.h"
 #include "platform/publisher_key.h"
 
@@ -16,6 +17,10 @@ std::string deploymentProblem(const std::string& iniPath, const DeploymentSettin
         if (!problem.empty()) {
             return iniPath + ": publisher_key " + settings.publisherKey + ": " + problem;
         }
+    }
+    const std::string proxyProblem = proxySettingProblem(settings.proxy);
+    if (!proxyProblem.empty()) {
+        return iniPath + ": proxy: " + proxyProblem;
     }
     return "";
 }

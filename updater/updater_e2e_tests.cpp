@@ -573,6 +573,18 @@ TEST_F(UpdaterRun, AConfigurationThatCannotBeFetchedIsLoggedOnceAndEndsTheRun) {
     EXPECT_EQ(countOf(log(), "RES(ERR): Get config file err\r\n"), 1);
 }
 
+TEST_F(UpdaterRun, TheProxySettingCarriesTheFetches) {
+    ScriptedServer proxy({ServerScript::reply(httpStatus(404, "Not Found"))});
+    useServer("cdn.invalid:8080");
+    folder_.write("settings.ini",
+                  TempDir::read(folder_.file("settings.ini")) + "proxy=" + proxy.hostPort() + "\n");
+
+    EXPECT_EQ(run({}).status, 1);
+    EXPECT_EQ(proxy.received(0).rfind("GET http://cdn.invalid:8080" + kChannel + "config.xml ", 0),
+              0u)
+        << proxy.received(0);
+}
+
 // A deployment that cannot work is named at once: nothing is fetched and
 // nothing written, not even the log.
 TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
@@ -593,6 +605,10 @@ TEST_F(UpdaterRun, ABrokenDeploymentIsNamedAtOnce) {
         {"a key that is no key",
          "[deployment]\ncontent_server_host=" + server.hostPort() + "\npublisher_key=" + ini + "\n",
          "VelaUpdate: " + shown + ": publisher_key " + ini + ": not an Ed25519 public key\n"},
+        {"a proxy that is no http proxy",
+         "[deployment]\ncontent_server_host=" + server.hostPort() +
+             "\nproxy=socks5://u:secret@p:1\n",
+         "VelaUpdate: " + shown + ": proxy: only http:// proxies are supported, not socks5://\n"},
     };
     for (const Case& c : cases) {
         fs::remove(ini);

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/parameter_mask.h"
 #include "net/log_service.h"
+#include "net/proxy_choice.h"
 #include "platform/display.h"
 #include "updater/deployment_check.h"
 #include "updater/updater_constants.h"
@@ -51,6 +52,7 @@ int runUpdater(platform::Desktop& desktop, UpdaterWindow::Road road,
         }
         return 1;
     }
+    useProxySetting(settings.proxy);
     startUpdaterLogging(updaterFolder);
     logError(MAIN, "PARAM: %s", maskSecretParameters(startParam).c_str());
 

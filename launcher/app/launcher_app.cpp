@@ -8,12 +8,14 @@
 #include "base/parameter_mask.h"
 #include "launcher/app/channel_base.h"
 #include "launcher/app/launcher_command_line.h"
+#include "launcher/app/page_proxy.h"
 #include "launcher/app/string_table.h"
 #include "launcher/stats/report_event.h"
 #include "launcher/ui/launcher_parts.h"
 #include "launcher/ui/main_window.h"
 #include "launcher/ui/skin_picture_source.h"
 #include "net/log_service.h"
+#include "net/proxy_choice.h"
 #include "net/tls_client.h"
 #include "platform/autostart.h"
 #include "platform/display.h"
@@ -80,6 +82,10 @@ int runLauncher(platform::SkinDesktop& desktop, const std::string& programFolder
     startLauncherLogging();
     const DeploymentSettings deployment = loadDeploymentSettings(programFolder + "settings.ini");
     trustCaFile(deployment.caFile);
+    useProxySetting(deployment.proxy);
+    if (pageWindows) {
+        pageWindows->useProxy(pageProxyOf(deployment.proxy));
+    }
     std::unique_ptr<platform::SettingsStore> settings =
         platform::openUserSettings(kLauncherSettingsKey, configRoot);
     CVelaOrbis edition(deployment, *settings);

@@ -87,8 +87,8 @@ UploadOutcome CTallyLogThread::upload(const TallyEvent& event, std::chrono::mill
         logError(MAIN, "CTallyLogThread::thread() pJsonRoot == NULL 2");
         return {};
     }
-    UploadOutcome outcome =
-        postTallyReport(settings_.endpoint, tallyHeaderEntry(*token), *body, limit);
+    UploadOutcome outcome = postTallyReport(settings_.endpoint, tallyHeaderEntry(*token), *body,
+                                            limit, settings_.proxy);
     log(MAIN, INFO, "tally log eventid:%s eventvalue:%s", event.id.c_str(), event.value.c_str());
     if (outcome.status == UploadOutcome::Status::kTransferFailed) {
         logError(MAIN, "CTallyLogThread Upload Failed ! Code:%d Reason:%s", outcome.curlCode,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 
 #include "base/log.h"
@@ -20,8 +21,8 @@ using Status = UploadOutcome::Status;
 const char kAppKey[] = "0123456789ABCDEF0123456789ABCDEF";
 const char kSecret[] = "FEDCBA9876543210FEDCBA9876543210";
 
-TallySettings settingsFor(const std::string& endpoint) {
-    return {endpoint, kAppKey, kSecret};
+TallySettings settingsFor(const std::string& endpoint, const std::string& proxy = "") {
+    return {endpoint, kAppKey, kSecret, proxy};
 }
 
 int64_t fixedClock() {
@@ -93,6 +94,30 @@ TEST(TallyLogThread, ErrorStatusIsLoggedThroughTheSuccessLine) {
     EXPECT_EQ(outcome.status, Status::kCompleted);
     EXPECT_EQ(outcome.responseCode, 500);
     EXPECT_TRUE(hasLine(capture, INFO, "CTallyLogThread Upload Succesed !!!   ReponseCode:500"));
+}
+
+TEST(TallyLogThread, TheProxySettingCarriesThePost) {
+    ScriptedServer proxy({ServerScript::reply(httpOk("{}"))});
+    CTallyLogThread uploader(
+        settingsFor("http://analytics.invalid/mobile/event", "http://u:p@" + proxy.hostPort()),
+        &fixedClock);
+    uploader.setCurrentEvent("start", "");
+    EXPECT_EQ(uploader.start().get().status, Status::kCompleted);
+    const std::string request = proxy.received(0);
+    EXPECT_EQ(request.rfind("POST http://analytics.invalid/mobile/event HTTP/1.1\r\n", 0), 0u)
+        << request;
+    EXPECT_NE(request.find("\r\nProxy-Authorization: Basic dTpw\r\n"), std::string::npos);
+}
+
+TEST(TallyLogThread, NoProxySettingGoesStraightWhateverTheEnvironment) {
+    ScriptedServer server({ServerScript::reply(httpOk("{}"))});
+    const std::string deadProxy = "127.0.0.1:" + std::to_string(ScriptedServer::closedPort());
+    ::setenv("http_proxy", deadProxy.c_str(), 1);
+    CTallyLogThread uploader(settingsFor(server.url("/mobile/event"), "none"), &fixedClock);
+    uploader.setCurrentEvent("start", "");
+    UploadOutcome outcome = uploader.start().get();
+    ::unsetenv("http_proxy");
+    EXPECT_EQ(outcome.status, Status::kCompleted) << outcome.reason;
 }
 
 TEST(TallyLogThread, NoServerEndsWithTheFailureLine) {

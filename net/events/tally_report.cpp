@@ -57,7 +57,8 @@ std::string md5Hex(const std::string& text) {
 }  // namespace
 
 TallySettings TallySettings::fromDeployment(const DeploymentSettings& deployment) {
-    return {deployment.analyticsEndpoint, deployment.analyticsAppKey, deployment.analyticsSecret};
+    return {deployment.analyticsEndpoint, deployment.analyticsAppKey, deployment.analyticsSecret,
+            deployment.proxy};
 }
 
 TallyEvent makeTallyEvent(const std::string& id, const std::string& value) {

@@ -13,6 +13,7 @@ struct TallySettings {
     std::string endpoint;  // absolute URL of the analytics service's event entry
     std::string appKey;    // sent in clear
     std::string secret;    // mixed into the signature only: never logged, printed or sent
+    std::string proxy{};   // the deployment's proxy setting, as net/proxy_choice.h reads it
 
     static TallySettings fromDeployment(const DeploymentSettings& deployment);
 };

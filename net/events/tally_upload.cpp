@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
 #include "platform/dynamic_library.h"
 
 namespace {
@@ -92,7 +93,8 @@ CurlLibraryScope::~CurlLibraryScope() {
 }
 
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body, std::chrono::milliseconds limit) {
+                              const std::string& body, std::chrono::milliseconds limit,
+                              const std::string& proxy) {
     const Curl& curl = Curl::library();
     if (!curl.ok()) {
         return transferFailure(CURLE_FAILED_INIT);
@@ -114,6 +116,13 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     curl.easySetopt(handle, CURLOPT_POST, 1L);
     curl.easySetopt(handle, CURLOPT_POSTFIELDS, body.c_str());
     curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    // Without a setting libcurl follows http_proxy and its kin, as our own
+    // client does.
+    if (equalsNoCase(proxy, "none")) {
+        curl.easySetopt(handle, CURLOPT_NOPROXY, "*");
+    } else if (!proxy.empty()) {
+        curl.easySetopt(handle, CURLOPT_PROXY, proxy.c_str());
+    }
     CURLcode result = curl.easyPerform(handle);
     if (result != CURLE_OK) {
         return transferFailure(result);

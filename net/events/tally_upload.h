@@ -33,7 +33,9 @@ class CurlLibraryScope {
 };
 
 // Posts body to endpoint with the one header entry, bounded by limit in
-// total. TLS (for an https endpoint) keeps libcurl's certificate and host
-// checks. The response body is discarded.
+// total, through the proxy that our own HTTP client would take (proxy: the
+// proxy setting). TLS (for an https endpoint) keeps libcurl's certificate and
+// host checks. The response body is discarded.
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body, std::chrono::milliseconds limit);
+                              const std::string& body, std::chrono::milliseconds limit,
+                              const std::string& proxy);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "net/events/tally_upload.h"
+#include "net/proxy_choice.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -114,19 +115,45 @@ bool discardBody(RequestDeadline& request) {
     return request.get() != nullptr;
 }
 
+// The proxy our own client would take to the endpoint: the setting, the
+// environment, else the user's system proxy and its bypass list.
+ProxyRoute routeTo(const std::string& endpoint, const std::string& proxy) {
+    std::optional<HttpTarget> target = parseUrl(endpoint);
+    return target ? chooseProxy({proxy, proxyEnvironment(), platform::userSystemProxy()},
+                                target->origin)
+                  : ProxyRoute{};
+}
+
+void setProxyCredentials(HINTERNET request, const HttpProxy& proxy) {
+    if (!proxy.hasCredentials()) {
+        return;
+    }
+    std::wstring user = platform::win32::widen(proxy.user);
+    std::wstring password = platform::win32::widen(proxy.password);
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                       static_cast<DWORD>(user.size()));
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                       static_cast<DWORD>(password.size()));
+}
+
 }  // namespace
 
 CurlLibraryScope::CurlLibraryScope() = default;
 CurlLibraryScope::~CurlLibraryScope() = default;
 
 UploadOutcome postTallyReport(const std::string& endpoint, const std::string& headerEntry,
-                              const std::string& body, std::chrono::milliseconds limit) {
+                              const std::string& body, std::chrono::milliseconds limit,
+                              const std::string& proxy) {
     Target target;
     if (!crack(endpoint, target)) {
         return transferFailure(::GetLastError());
     }
-    Internet session(::WinHttpOpen(L"Vela", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    const ProxyRoute route = routeTo(endpoint, proxy);
+    const std::wstring proxyName =
+        route.proxy ? platform::win32::widen(route.proxy->hostPort) : L"";
+    Internet session(::WinHttpOpen(
+        L"Vela", route.proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+        route.proxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) {
         return transferFailure(::GetLastError());
     }
@@ -145,6 +172,9 @@ UploadOutcome postTallyReport(const std::string& endpoint, const std::string& he
     DWORD headWait = static_cast<DWORD>(step);
     ::WinHttpSetOption(opened.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait,
                        sizeof headWait);
+    if (route.proxy) {
+        setProxyCredentials(opened.get(), *route.proxy);
+    }
     RequestDeadline request(std::move(opened), limit);
     const std::wstring headers = platform::win32::widen(headerEntry) +
                                  L"\r\nContent-Type: application/x-www-form-urlencoded";

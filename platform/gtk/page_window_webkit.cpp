@@ -244,6 +244,24 @@ gboolean WebKitPageView::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
 
 class WebKitPageWindowMaker : public PageWindowMaker {
   public:
+    // Every view shares the default context and with it this choice.
+    void useProxy(const PageProxy& proxy) override {
+        WebKitWebsiteDataManager* data =
+            webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+        if (proxy.mode != PageProxy::Mode::kNamed) {
+            webkit_website_data_manager_set_network_proxy_settings(
+                data,
+                proxy.mode == PageProxy::Mode::kNone ? WEBKIT_NETWORK_PROXY_MODE_NO_PROXY
+                                                     : WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
+                nullptr);
+            return;
+        }
+        WebKitNetworkProxySettings* settings =
+            webkit_network_proxy_settings_new(proxy.url.c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(
+            data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+    }
     std::unique_ptr<PageWindow> createPageWindow(SkinWindow& owner) override {
         GtkFixed* overlay = gtkOverlayOf(owner);
         if (!overlay) {

@@ -214,6 +214,15 @@ TEST_F(PageWindowWebKit, ReloadOpenPrintAndNewWindowKeysNeverReachThePageOthersO
 
 // A link with a target and window.open; the page is a file, so its link
 // stays among files (WebKit lets no file page open a web page).
+TEST_F(PageWindowWebKit, PagesGoThroughTheNamedProxy) {
+    ScriptedServer proxy({ServerScript::reply(httpOk("<html><body>news</body></html>"))});
+    maker_->useProxy({platform::PageProxy::Mode::kNamed, "http://" + proxy.hostPort()});
+    openAddress("http://news.invalid/index.html");
+    maker_->useProxy({});
+    EXPECT_EQ(proxy.received(0).rfind("GET http://news.invalid/index.html HTTP/1.1\r\n", 0), 0u)
+        << proxy.received(0);
+}
+
 TEST_F(PageWindowWebKit, ANewWindowOpensNothingAndItsAddressIsTold) {
     if (!xdotool("version")) {
         GTEST_SKIP() << "xdotool is not installed";

@@ -23,8 +23,8 @@ add_library(vela_platform STATIC
   win32/file_facts_win32.cpp
   win32/file_lock_win32.cpp
   win32/files_win32.cpp
-  win32/long_names_win32.cpp
   win32/local_time_win32.cpp
+  win32/long_names_win32.cpp
   win32/mapped_file_win32.cpp
   win32/own_command_line_win32.cpp
   win32/owner_only_file_win32.cpp
@@ -34,6 +34,7 @@ add_library(vela_platform STATIC
   win32/single_instance_win32.cpp
   win32/socket_win32.cpp
   win32/system_info_win32.cpp
+  win32/system_proxy_win32.cpp
   win32/system_trust_roots_win32.cpp
   win32/terminal_win32.cpp
   win32/volume_change_times.cpp
@@ -42,7 +43,7 @@ add_library(vela_platform STATIC
 )
 set_source_files_properties(posix/code_signing_openssl.cpp PROPERTIES
   COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_file_calls.h")
-target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi crypt32 PRIVATE OpenSSL::Crypto)
+target_link_libraries(vela_platform PUBLIC Threads::Threads ws2_32 iphlpapi crypt32 PRIVATE OpenSSL::Crypto winhttp)
 
 # Pictures are GDI+ bitmaps; the desktop is either the Win32 one or, without
 # a screen, the headless one.

@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/settings_store.h"
 #include "platform/single_instance.h"
+#include "platform/system_proxy.h"
 #include "platform/win32/command_line_quoting.h"
 #include "platform/win32/volume_change_times.h"
 #include "platform/win32/wide_path.h"
@@ -358,6 +359,119 @@ TEST_F(RegistrySettings, AutoRunIsTheQuotedProgramUnderTheUsersRunKey) {
     EXPECT_TRUE(autostart->disable());
     EXPECT_FALSE(run->readText("VelaTestEntry", 255));
     EXPECT_TRUE(autostart->disable());
+}
+
+// The user's manual proxy as Internet Options keeps it: the plain values
+// and the connection's settings record, which is what the system reads
+// first. Both are set for one test and put back as they were.
+class UserProxyRegistry {
+  public:
+    UserProxyRegistry() {
+        for (const Value& value : kValues) {
+            saved_.push_back(read(value));
+        }
+    }
+    ~UserProxyRegistry() {
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            write(kValues[i], saved_[i]);
+        }
+    }
+    UserProxyRegistry(const UserProxyRegistry&) = delete;
+    UserProxyRegistry& operator=(const UserProxyRegistry&) = delete;
+
+    void setManualProxy(const std::string& servers, const std::string& bypass) {
+        const DWORD enabled = 1;
+        write(kValues[0], Saved{REG_DWORD, bytesOf(&enabled, sizeof enabled)});
+        write(kValues[1], Saved{REG_SZ, wideBytes(servers)});
+        write(kValues[2], Saved{REG_SZ, wideBytes(bypass)});
+        write(kValues[3], Saved{REG_BINARY, connectionRecord(servers, bypass)});
+    }
+
+  private:
+    struct Value {
+        const wchar_t* key;
+        const wchar_t* name;
+    };
+    struct Saved {
+        DWORD type = REG_NONE;  // REG_NONE: the value was absent
+        std::vector<BYTE> bytes;
+    };
+    static constexpr const wchar_t* kSettings =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    static constexpr const wchar_t* kConnections =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr Value kValues[] = {{kSettings, L"ProxyEnable"},
+                                        {kSettings, L"ProxyServer"},
+                                        {kSettings, L"ProxyOverride"},
+                                        {kConnections, L"DefaultConnectionSettings"}};
+
+    static std::vector<BYTE> bytesOf(const void* data, size_t size) {
+        const BYTE* begin = static_cast<const BYTE*>(data);
+        return std::vector<BYTE>(begin, begin + size);
+    }
+    static std::vector<BYTE> wideBytes(const std::string& text) {
+        const std::wstring wide = platform::win32::widen(text);
+        return bytesOf(wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    }
+    // Its version, a change counter, the kind (direct and manual proxy),
+    // then each text after its length, the servers, the bypass list and an
+    // empty configuration script address.
+    static std::vector<BYTE> connectionRecord(const std::string& servers,
+                                              const std::string& bypass) {
+        std::vector<BYTE> record;
+        auto number = [&record](DWORD n) {
+            const std::vector<BYTE> bytes = bytesOf(&n, sizeof n);
+            record.insert(record.end(), bytes.begin(), bytes.end());
+        };
+        auto text = [&](const std::string& t) {
+            number(static_cast<DWORD>(t.size()));
+            record.insert(record.end(), t.begin(), t.end());
+        };
+        number(0x46);
+        number(1);
+        number(3);
+        text(servers);
+        text(bypass);
+        text("");
+        record.resize(record.size() + 32, 0);
+        return record;
+    }
+    static Saved read(const Value& value) {
+        Saved saved;
+        DWORD size = 0;
+        if (::RegGetValueW(HKEY_CURRENT_USER, value.key, value.name, RRF_RT_ANY, &saved.type,
+                           nullptr, &size) != ERROR_SUCCESS) {
+            return {};
+        }
+        saved.bytes.resize(size);
+        ::RegGetValueW(HKEY_CURRENT_USER, value.key, value.name, RRF_RT_ANY, nullptr,
+                       saved.bytes.data(), &size);
+        return saved;
+    }
+    static void write(const Value& value, const Saved& saved) {
+        HKEY key = nullptr;
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, value.key, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        if (saved.type == REG_NONE) {
+            ::RegDeleteValueW(key, value.name);
+        } else {
+            ::RegSetValueExW(key, value.name, 0, saved.type, saved.bytes.data(),
+                             static_cast<DWORD>(saved.bytes.size()));
+        }
+        ::RegCloseKey(key);
+    }
+
+    std::vector<Saved> saved_;
+};
+
+TEST(SystemProxy, IsTheUsersManualProxyAndItsBypassList) {
+    UserProxyRegistry registry;
+    registry.setManualProxy("http=proxy.lan:3128;https=proxy.lan:3129", "<local>;*.example.com");
+    const platform::SystemProxy proxy = platform::userSystemProxy();
+    EXPECT_EQ(proxy.servers, "http=proxy.lan:3128;https=proxy.lan:3129");
+    EXPECT_EQ(proxy.bypass, "<local>;*.example.com");
 }
 
 }  // namespace

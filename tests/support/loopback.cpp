@@ -1,6 +1,10 @@
 #include "tests/support/loopback.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/socket.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -32,4 +36,15 @@ bool acceptsConnections(uint16_t port) {
     const bool connected = platform::connectSocket(socket, {kLoopback, port});
     platform::closeSocket(socket);
     return connected;
+}
+
+bool startsAccepting(ChildProcess& server, uint16_t port, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (server.started() && !server.exited() && std::chrono::steady_clock::now() < deadline) {
+        if (acceptsConnections(port)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }

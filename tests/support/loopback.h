@@ -9,3 +9,8 @@ uint16_t freeLoopbackPort(Transport transport);
 
 // Whether a TCP connection to 127.0.0.1:port is accepted.
 bool acceptsConnections(uint16_t port);
+
+class ChildProcess;
+// Whether a server just started accepts connections on port within
+// timeoutMs, while it keeps running.
+bool startsAccepting(ChildProcess& server, uint16_t port, int timeoutMs);

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "tests/support/loopback.h"
@@ -90,15 +88,8 @@ bool NginxServer::start(const std::string& rootFolder, uint16_t port) {
         dir_.write("nginx.conf", configuration(dir_.path(), rootFolder, port, options_));
     process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
         kNginx, "-p", dir_.path(), "-e", dir_.file("error.log"), "-c", conf});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (process_->started() && std::chrono::steady_clock::now() < deadline) {
-        if (process_->exited()) {
-            break;
-        }
-        if (acceptsConnections(port)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (startsAccepting(*process_, port, 10000)) {
+        return true;
     }
     process_->terminate();
     startError_ = process_->errors() + TempDir::read(dir_.file("error.log"));

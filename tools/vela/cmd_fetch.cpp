@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/vfile.h"
 #include "net/log_service.h"
+#include "net/proxy_choice.h"
 #include "net/tls_client.h"
 #include "net/vhttp.h"
 #include "platform/files.h"
@@ -132,6 +133,7 @@ int runFetch(const std::vector<std::string>& arguments) {
                                 {"range-length", true},
                                 {"limit", true},
                                 {"ca-file", true},
+                                {"proxy", true},
                                 {"quiet", false, false, 'q'}}) ||
         !readNumbers(args, options, error)) {
         return usageError(kName, error.empty() ? args.error() : error);
@@ -140,8 +142,14 @@ int runFetch(const std::vector<std::string>& arguments) {
         return usageError(kName, "expects URL -o FILE");
     }
     const std::string& url = args.positional().front();
+    const DeploymentSettings settings = loadDeploymentSettings();
+    const std::string proxy = args.value("proxy", settings.proxy);
+    if (!proxySettingProblem(proxy).empty()) {
+        return usageError(kName, "option --proxy: " + proxySettingProblem(proxy));
+    }
     startToolLogging();
-    trustCaFile(args.value("ca-file", loadDeploymentSettings().caFile));
+    trustCaFile(args.value("ca-file", settings.caFile));
+    useProxySetting(proxy);
 
     VHttp http;
     http.speedLimit = static_cast<uint32_t>(options.limitKib * 1024);

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "engine/update_thread.h"
 #include "net/http_url.h"
+#include "net/proxy_choice.h"
 #include "net/tls_client.h"
 #include "platform/files.h"
 #include "platform/publisher_key.h"
@@ -112,6 +113,7 @@ int runUpdate(const std::vector<std::string>& arguments) {
                                 {"variants", false},
                                 {"key", true},
                                 {"ca-file", true},
+                                {"proxy", true},
                                 {"signed-metadata", false},
                                 {"verify", false},
                                 {"attempts", true},
@@ -158,6 +160,11 @@ int runUpdate(const std::vector<std::string>& arguments) {
         return fail(kName, caFile + ": no such certificate file");
     }
     trustCaFile(caFile);
+    const std::string proxy = args.value("proxy", settings.proxy);
+    if (!proxySettingProblem(proxy).empty()) {
+        return usageError(kName, "option --proxy: " + proxySettingProblem(proxy));
+    }
+    useProxySetting(proxy);
     if (args.has("verbose")) {
         setLogHook(&printLogLine);
     }

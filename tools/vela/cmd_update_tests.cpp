@@ -276,6 +276,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"update", "--root", "{root}", "--server", "{server}/v1", "--ca-file", "{root}/ca.pem"},
             1,
             "vela update: {root}/ca.pem: no such certificate file\n"},
+        FailureRow{"ProxyOfAnotherScheme",
+                   Server::kRefusing,
+                   {"update", "--root", "{root}", "--server", "{server}/v1", "--proxy",
+                    "socks5://u:secret@p:1"},
+                   2,
+                   "vela update: option --proxy: only http:// proxies are supported, not "
+                   "socks5://\n"
+                   "see 'vela help update'\n"},
         FailureRow{"UnknownOption",
                    Server::kRefusing,
                    {"fetch", "--colour"},

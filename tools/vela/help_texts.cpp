@@ -9,6 +9,11 @@ const OptionHelp kQuiet = {"-q, --quiet", "print only errors and the result"};
 const OptionHelp kCaFile = {"--ca-file PEM",
                             "also trust this certificate authority for HTTPS, beside the "
                             "system's roots (default: ca_file of settings.ini beside vela)"};
+const OptionHelp kProxy = {"--proxy URL",
+                           "send every request through this HTTP proxy, "
+                           "[http://][USER:PASSWORD@]HOST[:PORT] (port 1080 when not named), or "
+                           "none for no proxy (default: proxy of settings.ini beside vela, else "
+                           "http_proxy, https_proxy, all_proxy and no_proxy)"};
 
 constexpr size_t kHelpWidth = 80;
 constexpr const char* kTextIndent = "      ";
@@ -33,6 +38,7 @@ const std::vector<CommandHelp>& commandHelps() {
           {"--range-length N", "ask for N bytes; 0 or less means to the end (default -1)"},
           {"--limit KIB_PER_S", "receive at most this many KiB per second (default 0: no limit)"},
           kCaFile,
+          kProxy,
           kQuiet},
          "Progress goes to standard error while it is a terminal. Exit status 0 when the\n"
          "whole body was written, 1 when it could not be fetched or written, 2 when the\n"
@@ -150,6 +156,7 @@ const std::vector<CommandHelp>& commandHelps() {
            "them (default: verify_files of settings.ini)"},
           {"--attempts N", "tries per fetch before giving up (default 5)"},
           kCaFile,
+          kProxy,
           {"--parallel N",
            "items fetched at once in the last phase, 1 to 64; 1 fetches them one after "
            "another (default: parallel_fetches of settings.ini beside vela, else 6)"},
