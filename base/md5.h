@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/stop_flag.h"
+#include "platform/stop_flag.h"
 
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits. A file that
 // cannot be opened contributes no bytes, so the result is the MD5 of nothing.

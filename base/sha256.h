@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "base/stop_flag.h"
+#include "platform/stop_flag.h"
 
 // A SHA-256 digest in its 32 bytes, as chunk names are made from it.
 using Sha256 = std::array<uint8_t, 32>;

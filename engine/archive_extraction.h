@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/stop_flag.h"
+#include "platform/stop_flag.h"
 
 // Unpacks a 7-Zip archive with the external extractor program: full paths,
 // every existing file overwritten without a question, into outputFolder.

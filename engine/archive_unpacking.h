@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/stop_flag.h"
 #include "engine/protected_places.h"
+#include "platform/stop_flag.h"
 
 // Unpacks an archive item into the local root without trusting it. The
 // extractor first lists the entries: a link, a device or a path that leaves

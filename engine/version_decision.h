@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "base/stop_flag.h"
 #include "engine/file_item.h"
 #include "engine/file_state_cache.h"
+#include "platform/stop_flag.h"
 
 // A manifest item and the local record's item of the same name, if any.
 struct ItemAndRecord {

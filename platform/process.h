@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/stop_flag.h"
+#include "platform/stop_flag.h"
 
 // Starting helper programs. The program gets its arguments as a vector, so no
 // shell ever reinterprets a path with blanks or quotes in it.
