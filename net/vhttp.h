@@ -45,6 +45,9 @@ class IHttpCallback {
 // with a matching Content-Range, and follows redirects (301, 302, 303, 307,
 // 308; from HTTPS only to HTTPS). A permanent failure (see HttpFailure) ends
 // the call at once. HTTPS runs over the same connections (see tls_client.h).
+// Each request, a redirected one included, goes through the proxy that
+// proxy_choice.h picks for its origin: plain HTTP asked of the proxy by the
+// whole URL, HTTPS through a CONNECT tunnel to the origin.
 //
 // Thread rule: one owner thread runs requests and sets the plain fields.
 // While a request runs another thread may pause it, change speedLimit (then
@@ -129,7 +132,8 @@ class VHttp {
     IHttpCallback* callback = nullptr;
     std::string userAgent;
     // Connect here ("host" or "host:port") instead of the request's host,
-    // which the Host header and, over HTTPS, the certificate still name.
+    // which the Host header and, over HTTPS, the certificate still name; no
+    // proxy stands between.
     std::string serverOverride;
     // Not empty: the request is a POST of these fields, unencoded.
     std::map<std::string, std::string> formFields;
