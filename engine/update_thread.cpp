@@ -491,10 +491,9 @@ int64_t UpdateThread::queueFetches(Run& run, size_t from, size_t to) {
         items.push_back(
             {&remoteItems_[i], local == localIndex_.end() ? nullptr : &localItems_[local->second]});
     }
-    const std::vector<bool> fetch =
-        needsFetchEach(items, localRoot_, fileStates_,
-                       verifyFiles_ ? FileReading::kReadEvery : FileReading::kTrustCache,
-                       StopFlag(stopRequested));
+    const std::vector<bool> fetch = needsFetchEach(
+        items, localRoot_, fileStates_,
+        verifyFiles_ ? FileReading::kReadEvery : FileReading::kTrustCache, StopFlag(stopRequested));
     int64_t queued = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         if (fetch[i] && !isStoodInFor(*items[i].remote, items[i].local)) {
