@@ -30,7 +30,8 @@ TEST(TlsStart, AStopWakesAHandshakeTheServerLeavesHanging) {
         connector.abort();
     });
     const auto start = Clock::now();
-    TlsStart started = startTls(*connector.connection(), "localhost", "hanging", 30000);
+    TlsStart started =
+        startTls(*connector.connection(), "localhost", "hanging", 30000, [] { return false; });
     stopper.join();
     EXPECT_EQ(started.failure, TlsStart::Failure::kBroken) << started.text;
     EXPECT_LT(msSince(start), 3000);
