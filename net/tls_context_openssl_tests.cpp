@@ -30,7 +30,7 @@ bool holds(X509_STORE* store, X509* certificate) {
 
 TEST(TlsContext, TrustsEveryRootOfTheSystemStore) {
     std::string problem;
-    std::shared_ptr<TlsContext> context = TlsContext::current(problem);
+    std::shared_ptr<TlsContext> context = TlsContext::current(problem, [] { return false; });
     ASSERT_TRUE(context) << problem;
     X509_STORE* store = SSL_CTX_get_cert_store(context->get());
     size_t missing = 0;
