@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 
 #include "net/tls_client.h"
 #include "net/vhttp.h"
+#include "tests/e2e/publish_now.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gzip_text.h"
 #include "tests/support/named_rows.h"
@@ -22,7 +22,6 @@
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
-#include "tools/publish/publisher.h"
 
 namespace {
 
@@ -246,14 +245,7 @@ class VelaUpdateOverHttps : public OverHttps {
         OverHttps::SetUp();
         build.write("data/a b.txt", "a name with a space");
         build.write("数据/岚烬 #1%.txt", "a Chinese name");
-        PublishOptions options;
-        options.buildFolder = build.path();
-        options.channelFolder = site.file("game");
-        options.versionId = "v1";
-        options.now = static_cast<int64_t>(std::time(nullptr));
-        PublishReport report;
-        std::string error;
-        ASSERT_TRUE(publishBuild(options, report, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(publishNow(build.path(), site.file("game"), "v1"));
     }
 
     // Under Wine with VELA_WINDOWS_BUILD, so the Windows build's TLS is

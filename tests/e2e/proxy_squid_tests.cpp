@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/publish_now.h"
 #include "tests/support/child_process.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/squid_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
-#include "tools/publish/publisher.h"
 
 namespace {
 
@@ -51,14 +50,7 @@ class UpdateThroughSquid : public testing::Test {
         squid_ = std::make_unique<SquidServer>();
         ASSERT_TRUE(squid_->ok()) << squid_->startError();
         build_.write("data/a b.txt", "through the proxy");
-        PublishOptions options;
-        options.buildFolder = build_.path();
-        options.channelFolder = site_.file("game");
-        options.versionId = "v1";
-        options.now = static_cast<int64_t>(std::time(nullptr));
-        PublishReport report;
-        std::string error;
-        ASSERT_TRUE(publishBuild(options, report, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(publishNow(build_.path(), site_.file("game"), "v1"));
     }
 
     int update(const NginxServer& nginx, std::vector<std::string> extra = {}) {
